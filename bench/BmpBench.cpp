@@ -1,0 +1,83 @@
+// BMP load and save of a 4000 x 3000 picture, and format conversions, each beside a plain copy of
+// the same number of bytes.
+#include "raster/Bitmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace rasto;
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+
+Bitmap Photo(PixelFormat f) {
+    Bitmap bmp(kW, kH, PixelFormat::Bit24);
+    for (int y = 0; y < kH; ++y) {
+        std::uint8_t* row = bmp.ScanLine(y);
+        for (int x = 0; x < kW * 3; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+    }
+    bmp.SetPixelFormat(f);
+    return bmp;
+}
+
+void PlainCopy(benchmark::State& state, std::size_t bytes) {
+    std::vector<std::uint8_t> src(bytes, 1);
+    for (auto _ : state) {
+        std::vector<std::uint8_t> dst(bytes);
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+void BM_PlainCopy24(benchmark::State& state) { PlainCopy(state, RowBytes(kW, 24) * kH); }
+
+void BM_BmpLoad(benchmark::State& state, PixelFormat f) {
+    std::vector<std::uint8_t> file = Photo(f).SaveToStream();
+    for (auto _ : state) {
+        Bitmap bmp;
+        bmp.LoadFromStream(file);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+
+void BM_BmpSave(benchmark::State& state, PixelFormat f) {
+    Bitmap bmp = Photo(f);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto file = bmp.SaveToStream();
+        size = file.size();
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+void BM_Convert(benchmark::State& state, PixelFormat from, PixelFormat to) {
+    Bitmap src = Photo(from);
+    for (auto _ : state) {
+        Bitmap bmp = src;
+        bmp.SetPixelFormat(to);
+        benchmark::DoNotOptimize(bmp.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainCopy24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BmpLoad, 24bit, PixelFormat::Bit24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BmpLoad, 8bit, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BmpSave, 24bit, PixelFormat::Bit24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BmpSave, device, PixelFormat::Device)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, 24_to_device, PixelFormat::Bit24, PixelFormat::Device)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, 24_to_16, PixelFormat::Bit24, PixelFormat::Bit16)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, 24_to_8, PixelFormat::Bit24, PixelFormat::Bit8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, 8_to_24, PixelFormat::Bit8, PixelFormat::Bit24)
+    ->Unit(benchmark::kMillisecond);

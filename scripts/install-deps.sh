@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running the editor need on Debian 12; does nothing when all
+# of it is already there.
+set -euo pipefail
+packages=(cmake g++ ninja-build make pkg-config qt6-base-dev libjpeg62-turbo-dev libgtest-dev
+          libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"

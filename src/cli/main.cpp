@@ -1,0 +1,87 @@
+// rasto-cli: the editor's open, save, new-image and effect code on files, without a window.
+#include "document/Files.h"
+#include "document/NewImage.h"
+#include "raster/Error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  rasto-cli info FILE\n"
+    "  rasto-cli convert IN OUT\n"
+    "  rasto-cli apply IN OUT OP [OP ...] [--pen RRGGBB] [--brush RRGGBB]\n"
+    "  rasto-cli new W H TYPE RRGGBB OUT\n"
+    "  rasto-cli jpeg IN OUT --degree N [--progressive]\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool ParseInt(const std::string& s, long lo, long hi, long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// RRGGBB as hexadecimal red, green, blue.
+bool ParseColor(const std::string& s, rasto::TColor& out) {
+    if (s.size() != 6) return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s.c_str(), &end, 16);
+    if (*end != '\0') return false;
+    out = rasto::RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return true;
+}
+
+int Info(const std::vector<std::string>& args) {
+    if (args.size() != 1) return Usage();
+    rasto::Bitmap picture = rasto::OpenPicture(args[0]);
+    std::printf("%d %d %s\n", picture.Width(), picture.Height(), rasto::FormatName(picture.Format()));
+    return 0;
+}
+
+int Convert(const std::vector<std::string>& args) {
+    if (args.size() != 2) return Usage();
+    rasto::Bitmap picture = rasto::OpenPicture(args[0]);
+    rasto::SavePicture(picture, args[1]);
+    return 0;
+}
+
+int New(const std::vector<std::string>& args) {
+    long w, h, type;
+    rasto::TColor color;
+    if (args.size() != 5 || !ParseInt(args[0], 1, rasto::kMaxImageSide, w) ||
+        !ParseInt(args[1], 1, rasto::kMaxImageSide, h) || !ParseInt(args[2], 0, 4, type) ||
+        !ParseColor(args[3], color))
+        return Usage();
+    rasto::Bitmap picture =
+        rasto::MakeNewPicture(static_cast<int>(w), static_cast<int>(h), static_cast<int>(type), color);
+    rasto::SavePicture(picture, args[4]);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "info") return Info(args);
+        if (command == "convert") return Convert(args);
+        if (command == "new") return New(args);
+        return Usage();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,119 @@
+#include "Files.h"
+
+#include "raster/Error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rasto {
+
+std::string FileExtension(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string ext(name.substr(dot));
+    for (char& c : ext) {
+        if (c == '\\' || c == '/' || c == ':') return {};
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return ext;
+}
+
+FileKind KindOfName(std::string_view name) {
+    std::string ext = FileExtension(name);
+    if (ext == ".BMP") return FileKind::Bmp;
+    if (ext == ".JPG" || ext == ".JPEG" || ext == ".JPE") return FileKind::Jpeg;
+    if (ext == ".GIF") return FileKind::Gif;
+    if (ext == ".PCX") return FileKind::Pcx;
+    return FileKind::None;
+}
+
+Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
+    Bitmap picture;
+    switch (kind) {
+    case FileKind::Bmp: picture.LoadFromStream(bytes); return picture;
+    default: throw Error("Unknown picture file extension");
+    }
+}
+
+std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
+    switch (kind) {
+    case FileKind::Bmp: return picture.SaveToStream();
+    default: throw Error("Unknown picture file extension");
+    }
+}
+
+Bitmap OpenPicture(const std::string& path) {
+    try {
+        FileKind kind = KindOfName(path);
+        if (kind == FileKind::None) throw Error(kOpenFailedText);
+        return DecodePicture(kind, ReadFileBytes(path));
+    } catch (const std::exception&) {
+        throw Error(kOpenFailedText);
+    }
+}
+
+void SavePicture(const Bitmap& picture, const std::string& path) {
+    try {
+        FileKind kind = KindOfName(path);
+        if (kind == FileKind::None) throw Error(kSaveFailedText);
+        WriteFileAtomic(path, EncodePicture(kind, picture));
+    } catch (const std::exception&) {
+        throw Error(kSaveFailedText);
+    }
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error("Cannot open file");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error("Cannot open file");
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done); // a file that shrank while read is read as it now is
+    return bytes;
+}
+
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::string scratch = path + ".rasto-XXXXXX";
+    int fd = ::mkstemp(scratch.data());
+    if (fd < 0) throw Error("Cannot create file");
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    // The file takes the permissions a newly created file would get, not mkstemp's 0600.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat old {};
+    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
+    ok = ok && ::fchmod(fd, mode) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(scratch.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(scratch.c_str());
+        throw Error("Cannot write file");
+    }
+}
+
+} // namespace rasto

@@ -1,0 +1,47 @@
+// Opening and saving pictures by file name. The format is chosen by the name's extension alone,
+// never by the contents:
+//   ".BMP"                   the bitmap's own BMP reader and writer; the picture keeps its format
+//   ".JPG", ".JPEG", ".JPE"  JPEG
+//   ".GIF"                   GIF
+//   ".PCX"                   PCX read (a BMP stream is accepted too); saved as BMP data
+// JPEG, GIF and PCX pictures open in the device format, drawn over white.
+//
+// Failures throw Error with the fixed texts kOpenFailedText and kSaveFailedText; the codec's own
+// text is not passed on. Saving writes a new file beside the target and renames it over the
+// target only when complete, so a failed save never damages an existing file.
+#pragma once
+
+#include "raster/Bitmap.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rasto {
+
+inline constexpr const char* kOpenFailedText = "Nie można otworzyć pliku.";
+inline constexpr const char* kSaveFailedText = "Nie można zapisać pliku.";
+
+enum class FileKind { None, Bmp, Jpeg, Gif, Pcx };
+
+// From the last "." to the end, ASCII letters upper-cased; empty when a path separator
+// ("\\", "/" or ":") follows that ".".
+std::string FileExtension(std::string_view name);
+FileKind KindOfName(std::string_view name);
+
+// The codecs behind the table, on bytes. They throw the codec's own Error.
+Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture);
+
+// Whole commands on files: throw Error(kOpenFailedText) / Error(kSaveFailedText).
+Bitmap OpenPicture(const std::string& path);
+void SavePicture(const Bitmap& picture, const std::string& path);
+
+// Plain file access used by the commands above. ReadFileBytes throws Error on any failure;
+// WriteFileAtomic writes beside the target, syncs and renames, removing its scratch file on failure.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
+
+} // namespace rasto

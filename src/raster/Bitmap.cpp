@@ -1,0 +1,325 @@
+#include "Bitmap.h"
+
+#include "Error.h"
+#include "Palettes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace rasto {
+
+const char* FormatName(PixelFormat f) {
+    switch (f) {
+    case PixelFormat::Device: return "device";
+    case PixelFormat::Bit1: return "1";
+    case PixelFormat::Bit4: return "4";
+    case PixelFormat::Bit8: return "8";
+    case PixelFormat::Bit15: return "15";
+    case PixelFormat::Bit16: return "16";
+    case PixelFormat::Bit24: return "24";
+    case PixelFormat::Bit32: return "32";
+    }
+    return "device";
+}
+
+namespace {
+
+const Palette& DefaultPalette(PixelFormat f) {
+    static const Palette none;
+    switch (f) {
+    case PixelFormat::Bit1: return BlackWhitePalette();
+    case PixelFormat::Bit4: return SystemPalette16();
+    case PixelFormat::Bit8: return HalftonePalette();
+    default: return none;
+    }
+}
+
+std::vector<std::uint8_t> AllocateRows(int width, int height, PixelFormat f, std::size_t& stride) {
+    if (!FitsImageLimits(width, height, BitsPerPixel(f))) throw Error(kOutOfMemoryText);
+    stride = RowBytes(width, BitsPerPixel(f));
+    return std::vector<std::uint8_t>(stride * static_cast<std::size_t>(height));
+}
+
+inline std::uint16_t Pack15(TColor c) {
+    return static_cast<std::uint16_t>((To5(GetRValue(c)) << 10) | (To5(GetGValue(c)) << 5) |
+                                      To5(GetBValue(c)));
+}
+inline std::uint16_t Pack16(TColor c) {
+    return static_cast<std::uint16_t>((To5(GetRValue(c)) << 11) | (To6(GetGValue(c)) << 5) |
+                                      To5(GetBValue(c)));
+}
+inline TColor Unpack15(unsigned w) {
+    return RGB(From5((w >> 10) & 31), From5((w >> 5) & 31), From5(w & 31));
+}
+inline TColor Unpack16(unsigned w) {
+    return RGB(From5((w >> 11) & 31), From6((w >> 5) & 63), From5(w & 31));
+}
+
+// Colour <-> 0x00RRGGBB read little-endian from blue, green, red bytes.
+inline std::uint32_t ToBgr(TColor c) {
+    return GetBValue(c) | (GetGValue(c) << 8) | (GetRValue(c) << 16);
+}
+inline TColor FromBgr(std::uint32_t v) { return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
+
+} // namespace
+
+Bitmap::Bitmap(int width, int height) : Bitmap(width, height, PixelFormat::Device) {
+    FillBitmap(*this, clWhite);
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format) {
+    if (width < 0 || height < 0) throw Error(kOutOfMemoryText);
+    FBits = AllocateRows(width, height, format, FStride);
+    FWidth = width;
+    FHeight = height;
+    FFormat = format;
+    FPalette = DefaultPalette(format);
+}
+
+std::uint8_t* Bitmap::ScanLine(int y) {
+    if (y < 0 || y >= FHeight) throw Error(kScanLineRangeText);
+    return FBits.data() + FStride * static_cast<std::size_t>(y);
+}
+
+const std::uint8_t* Bitmap::ScanLine(int y) const {
+    if (y < 0 || y >= FHeight) throw Error(kScanLineRangeText);
+    return FBits.data() + FStride * static_cast<std::size_t>(y);
+}
+
+void Bitmap::SetPalette(Palette palette) {
+    if (!IsIndexed(FFormat)) return;
+    std::size_t max = std::size_t(1) << BitsPerPixel();
+    if (palette.size() > max) palette.resize(max);
+    for (auto& c : palette) c &= 0xFFFFFF;
+    FPalette = std::move(palette);
+}
+
+std::uint32_t Bitmap::NearestIndex(TColor color) const {
+    if (FPalette.empty()) return 0;
+    PaletteMatcher m(FPalette);
+    return m.Match(color);
+}
+
+std::uint32_t Bitmap::PixelValue(TColor c) const {
+    switch (FFormat) {
+    case PixelFormat::Bit1:
+    case PixelFormat::Bit4:
+    case PixelFormat::Bit8: return NearestIndex(c);
+    case PixelFormat::Bit15: return Pack15(c);
+    case PixelFormat::Bit16: return Pack16(c);
+    default: return ToBgr(c);
+    }
+}
+
+TColor Bitmap::ValueColor(std::uint32_t v) const {
+    switch (FFormat) {
+    case PixelFormat::Bit1:
+    case PixelFormat::Bit4:
+    case PixelFormat::Bit8: return v < FPalette.size() ? FPalette[v] : clBlack;
+    case PixelFormat::Bit15: return Unpack15(v);
+    case PixelFormat::Bit16: return Unpack16(v);
+    default: return FromBgr(v);
+    }
+}
+
+std::uint32_t Bitmap::RawPixel(int x, int y) const {
+    const std::uint8_t* row = FBits.data() + FStride * static_cast<std::size_t>(y);
+    switch (FFormat) {
+    case PixelFormat::Bit1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case PixelFormat::Bit4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case PixelFormat::Bit8: return row[x];
+    case PixelFormat::Bit15:
+    case PixelFormat::Bit16: return row[2 * x] | (row[2 * x + 1] << 8);
+    case PixelFormat::Bit24: {
+        const std::uint8_t* p = row + 3 * x;
+        return p[0] | (p[1] << 8) | (p[2] << 16);
+    }
+    default: {
+        const std::uint8_t* p = row + 4 * x;
+        return p[0] | (p[1] << 8) | (p[2] << 16);
+    }
+    }
+}
+
+void Bitmap::SetRawPixel(int x, int y, std::uint32_t v) {
+    std::uint8_t* row = FBits.data() + FStride * static_cast<std::size_t>(y);
+    switch (FFormat) {
+    case PixelFormat::Bit1: {
+        std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        if (v & 1)
+            row[x >> 3] |= mask;
+        else
+            row[x >> 3] &= static_cast<std::uint8_t>(~mask);
+        break;
+    }
+    case PixelFormat::Bit4: {
+        std::uint8_t& b = row[x >> 1];
+        if (x & 1)
+            b = static_cast<std::uint8_t>((b & 0xF0) | (v & 0x0F));
+        else
+            b = static_cast<std::uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));
+        break;
+    }
+    case PixelFormat::Bit8: row[x] = static_cast<std::uint8_t>(v); break;
+    case PixelFormat::Bit15:
+    case PixelFormat::Bit16:
+        row[2 * x] = static_cast<std::uint8_t>(v);
+        row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+        break;
+    case PixelFormat::Bit24: {
+        std::uint8_t* p = row + 3 * x;
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+        p[2] = static_cast<std::uint8_t>(v >> 16);
+        break;
+    }
+    default: {
+        std::uint8_t* p = row + 4 * x;
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+        p[2] = static_cast<std::uint8_t>(v >> 16);
+        p[3] = 0;
+        break;
+    }
+    }
+}
+
+TColor Bitmap::Pixel(int x, int y) const {
+    // Outside the picture there is nothing: the neighbour-reading effects rely on reading it as
+    // full white in every channel.
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return 0xFFFFFFFFu;
+    return ValueColor(RawPixel(x, y));
+}
+
+void Bitmap::SetPixel(int x, int y, TColor color) {
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return;
+    SetRawPixel(x, y, PixelValue(color));
+}
+
+void Bitmap::ReadRow(int y, TColor* out) const {
+    const std::uint8_t* row = ScanLine(y);
+    switch (FFormat) {
+    case PixelFormat::Bit24:
+        for (int x = 0; x < FWidth; ++x, row += 3) out[x] = RGB(row[2], row[1], row[0]);
+        return;
+    case PixelFormat::Bit32:
+    case PixelFormat::Device:
+        for (int x = 0; x < FWidth; ++x, row += 4) out[x] = RGB(row[2], row[1], row[0]);
+        return;
+    case PixelFormat::Bit8: {
+        TColor lut[256];
+        for (unsigned i = 0; i < 256; ++i) lut[i] = ValueColor(i);
+        for (int x = 0; x < FWidth; ++x) out[x] = lut[row[x]];
+        return;
+    }
+    default:
+        for (int x = 0; x < FWidth; ++x) out[x] = ValueColor(RawPixel(x, y));
+        return;
+    }
+}
+
+void Bitmap::WriteRow(int y, const TColor* colors) {
+    std::uint8_t* row = ScanLine(y);
+    switch (FFormat) {
+    case PixelFormat::Bit24:
+        for (int x = 0; x < FWidth; ++x, row += 3) {
+            row[0] = static_cast<std::uint8_t>(GetBValue(colors[x]));
+            row[1] = static_cast<std::uint8_t>(GetGValue(colors[x]));
+            row[2] = static_cast<std::uint8_t>(GetRValue(colors[x]));
+        }
+        return;
+    case PixelFormat::Bit32:
+    case PixelFormat::Device:
+        for (int x = 0; x < FWidth; ++x, row += 4) {
+            row[0] = static_cast<std::uint8_t>(GetBValue(colors[x]));
+            row[1] = static_cast<std::uint8_t>(GetGValue(colors[x]));
+            row[2] = static_cast<std::uint8_t>(GetRValue(colors[x]));
+            row[3] = 0;
+        }
+        return;
+    case PixelFormat::Bit15:
+    case PixelFormat::Bit16:
+        for (int x = 0; x < FWidth; ++x) SetRawPixel(x, y, PixelValue(colors[x]));
+        return;
+    default: {
+        if (FPalette.empty()) {
+            for (int x = 0; x < FWidth; ++x) SetRawPixel(x, y, 0);
+            return;
+        }
+        PaletteMatcher m(FPalette);
+        for (int x = 0; x < FWidth; ++x) SetRawPixel(x, y, m.Match(colors[x]));
+        return;
+    }
+    }
+}
+
+void Bitmap::SetSize(int width, int height) {
+    if (width == FWidth && height == FHeight) return;
+    if (width < 0 || height < 0) throw Error(kOutOfMemoryText);
+    Bitmap next(width, height, FFormat);
+    next.FPalette = FPalette;
+    FillBitmap(next, clWhite);
+    int w = std::min(width, FWidth), h = std::min(height, FHeight);
+    std::size_t bytes = (static_cast<std::size_t>(w) * BitsPerPixel()) / 8;
+    int rest = w - static_cast<int>(bytes * 8 / BitsPerPixel()); // pixels of a partial byte
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(next.ScanLine(y), ScanLine(y), bytes);
+        for (int x = w - rest; x < w; ++x) next.SetRawPixel(x, y, RawPixel(x, y));
+    }
+    FBits = std::move(next.FBits);
+    FStride = next.FStride;
+    FWidth = width;
+    FHeight = height;
+}
+
+void Bitmap::SetPixelFormat(PixelFormat format) {
+    if (format == FFormat) return;
+    Bitmap next(FWidth, FHeight, format);
+    if ((FFormat == PixelFormat::Device && format == PixelFormat::Bit32) ||
+        (FFormat == PixelFormat::Bit32 && format == PixelFormat::Device)) {
+        // Same layout; only the fourth byte's meaning differs.
+        next.FBits = FBits;
+    } else {
+        std::vector<TColor> line(static_cast<std::size_t>(FWidth));
+        for (int y = 0; y < FHeight; ++y) {
+            ReadRow(y, line.data());
+            next.WriteRow(y, line.data());
+        }
+    }
+    FBits = std::move(next.FBits);
+    FStride = next.FStride;
+    FFormat = format;
+    FPalette = std::move(next.FPalette);
+}
+
+void Bitmap::Assign(const Bitmap& other) {
+    if (this == &other) return;
+    FWidth = other.FWidth;
+    FHeight = other.FHeight;
+    FFormat = other.FFormat;
+    FStride = other.FStride;
+    FBits = other.FBits;
+    FPalette = other.FPalette;
+}
+
+bool SamePicture(const Bitmap& a, const Bitmap& b) {
+    if (a.FWidth != b.FWidth || a.FHeight != b.FHeight || a.FFormat != b.FFormat ||
+        a.FPalette != b.FPalette)
+        return false;
+    for (int y = 0; y < a.FHeight; ++y)
+        for (int x = 0; x < a.FWidth; ++x)
+            if (a.RawPixel(x, y) != b.RawPixel(x, y)) return false;
+    return true;
+}
+
+void FillBitmap(Bitmap& bmp, TColor color) {
+    if (bmp.Empty()) return;
+    std::uint32_t v = bmp.PixelValue(color);
+    // Build one row, then copy it to the others.
+    for (int x = 0; x < bmp.Width(); ++x) bmp.SetRawPixel(x, 0, v);
+    const std::uint8_t* first = bmp.ScanLine(0);
+    for (int y = 1; y < bmp.Height(); ++y) std::memcpy(bmp.ScanLine(y), first, bmp.RowStride());
+}
+
+} // namespace rasto

@@ -1,0 +1,118 @@
+// Bitmap: a raster picture in one of eight pixel formats, with a palette for the indexed ones
+// and the drawing state of its canvas.
+//
+// Storage: rows top-down (row 0 is the top row), each padded to a multiple of 4 bytes, all rows in
+// one contiguous block. Layout per format:
+//   Device  4 bytes: blue, green, red, unused (the display's own format; distinct from Bit32)
+//   Bit32   4 bytes: blue, green, red, fourth byte
+//   Bit24   3 bytes: blue, green, red
+//   Bit16   one little-endian word, 5-6-5 (red F800, green 07E0, blue 001F)
+//   Bit15   one little-endian word, 5-5-5, top bit unused
+//   Bit8    palette index
+//   Bit4    two indices a byte, the leftmost pixel in the high nibble
+//   Bit1    eight indices a byte, the leftmost pixel in the most significant bit
+//
+// Pixel reads outside the bitmap give FFFFFFFF; writes outside change nothing; a written colour
+// is stored as the nearest colour the format can hold (nearest palette entry by squared RGB
+// distance, the lowest index on a tie; 5- and 6-bit channels to the nearest level, read back with
+// the high bits repeated into the low ones so that 0 and 255 survive).
+//
+// Copies are complete and independent. Assign copies the picture (size, format, palette, pixels)
+// but keeps the target's own drawing state, as a document keeps its pen when its picture is
+// replaced. Sizes are limited by kMaxImageSide and kMaxImageBytes; exceeding them throws Error.
+#pragma once
+
+#include "Color.h"
+#include "DrawState.h"
+#include "PixelFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace rasto {
+
+using Palette = std::vector<TColor>;
+
+class Bitmap {
+public:
+    Bitmap() = default;                       // 0 x 0, device format
+    Bitmap(int width, int height);            // device format, all white
+    Bitmap(int width, int height, PixelFormat format); // zero bytes; the format's default palette
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    PixelFormat Format() const { return FFormat; }
+    int BitsPerPixel() const { return rasto::BitsPerPixel(FFormat); }
+    std::size_t RowStride() const { return FStride; }
+    std::size_t ByteSize() const { return FBits.size(); }
+
+    // Rows: throws Error("Scan line index out of range") outside 0 .. Height - 1.
+    std::uint8_t* ScanLine(int y);
+    const std::uint8_t* ScanLine(int y) const;
+    // All rows, top-down, RowStride() bytes each.
+    std::uint8_t* Bits() { return FBits.data(); }
+    const std::uint8_t* Bits() const { return FBits.data(); }
+
+    // Palette of an indexed format (empty for the others). Indices past its end read as black.
+    const Palette& GetPalette() const { return FPalette; }
+    void SetPalette(Palette palette);
+
+    TColor Pixel(int x, int y) const;
+    void SetPixel(int x, int y, TColor color);
+
+    // Raw pixel values: the palette index, the packed 15/16-bit word, or 0x00RRGGBB-in-BGR-order
+    // bytes read as a little-endian integer for 24, 32 and device (i.e. blue in the low byte).
+    // PixelValue gives the value that SetPixel would store for a colour, so a routine that
+    // writes one colour many times converts it once.
+    std::uint32_t PixelValue(TColor color) const;
+    TColor ValueColor(std::uint32_t value) const;
+    std::uint32_t RawPixel(int x, int y) const;    // x, y must be inside
+    void SetRawPixel(int x, int y, std::uint32_t value); // x, y must be inside
+
+    // A whole row as colours, and back (each stored as the nearest colour the format holds).
+    void ReadRow(int y, TColor* out) const;
+    void WriteRow(int y, const TColor* colors);
+
+    // Change the size, keeping the format and palette; the pixels of the overlap stay where they
+    // are, new pixels are white (the nearest the format holds).
+    void SetSize(int width, int height);
+    // Convert to another format. The same format changes nothing. Indexed targets take the
+    // format's default palette (halftone, system 16, black and white).
+    void SetPixelFormat(PixelFormat format);
+    // Copy the picture of another bitmap; this bitmap's drawing state stays.
+    void Assign(const Bitmap& other);
+
+    DrawState& State() { return FState; }
+    const DrawState& State() const { return FState; }
+
+    // BMP files. LoadFromStream takes a whole file's bytes: 0 bytes give an empty bitmap,
+    // anything that is not a valid BMP throws Error("Bitmap image is not valid") and leaves the
+    // bitmap as it was. The picture keeps the file's size, format and palette. SaveToStream
+    // writes the current format (device as 32 bits).
+    void LoadFromStream(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> SaveToStream() const;
+
+    friend bool SamePicture(const Bitmap& a, const Bitmap& b);
+
+private:
+    int FWidth = 0;
+    int FHeight = 0;
+    PixelFormat FFormat = PixelFormat::Device;
+    std::size_t FStride = 0;
+    std::vector<std::uint8_t> FBits;
+    Palette FPalette;
+    DrawState FState;
+
+    std::uint32_t NearestIndex(TColor color) const;
+};
+
+// Same size, format, palette and bytes of every row.
+bool SamePicture(const Bitmap& a, const Bitmap& b);
+
+// Fill a whole bitmap with one colour (nearest the format holds).
+void FillBitmap(Bitmap& bmp, TColor color);
+
+} // namespace rasto

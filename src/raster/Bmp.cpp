@@ -1,0 +1,312 @@
+// BMP reading and writing.
+//
+// Read: file header of 14 bytes, then an info header of 12 (core), 16 or 64 (the two-part
+// variants, only their first fields used), 40, 52, 56, 108 or 124 bytes; 1, 4, 8, 16, 24 and
+// 32 bits per pixel; uncompressed, RLE8, RLE4 and bit-field layouts; bottom-up or top-down rows;
+// colour tables shorter than the bit depth allows or missing (missing entries read as black).
+// 16-bit files with the 5-5-5 layout give the 15-bit format, 5-6-5 the 16-bit one; 32-bit files
+// in blue, green, red order give the 32-bit format; any other bit-field layout is converted to
+// 32 bits. Every size is checked against the bitmap limits before anything is allocated, and
+// every read is bounds-checked, so a hostile file fails with "Bitmap image is not valid".
+//
+// Write: 14-byte file header, 40-byte info header, three colour masks for the 16-bit (5-6-5)
+// format, a colour table of the palette's length for the indexed formats, and the rows
+// bottom-up, each padded to a multiple of 4 bytes. The device format is written as 32 bits.
+#include "Bitmap.h"
+
+#include "ByteReader.h"
+#include "Error.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace rasto {
+
+namespace {
+
+enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
+
+struct Masks {
+    std::uint32_t R = 0, G = 0, B = 0;
+};
+
+// A channel of a bit-field pixel expanded to 8 bits.
+struct Channel {
+    int Shift = 0;
+    int Bits = 0;
+    explicit Channel(std::uint32_t mask) {
+        if (mask == 0) return;
+        Shift = std::countr_zero(mask);
+        Bits = std::popcount(mask >> Shift);
+        if (Bits > 8) { // keep the top 8 bits of a wide channel
+            Shift += Bits - 8;
+            Bits = 8;
+        }
+    }
+    unsigned Get(std::uint32_t v) const {
+        if (Bits == 0) return 0;
+        unsigned x = (v >> Shift) & ((1u << Bits) - 1);
+        // Repeat the high bits into the low ones: full scale stays full scale.
+        unsigned out = 0;
+        int filled = 0;
+        while (filled < 8) {
+            out = (out << Bits) | x;
+            filled += Bits;
+        }
+        return (out >> (filled - 8)) & 0xFF;
+    }
+};
+
+[[noreturn]] void Invalid() { throw Error(kInvalidBitmapText); }
+
+void DecodeRle(ByteReader& in, Bitmap& bmp, bool rle4, bool topDown) {
+    const int w = bmp.Width(), h = bmp.Height();
+    int x = 0, line = 0; // line counts from the first stored row
+    // Pixels past the end of a line are dropped; x stops at w so no count can overflow.
+    auto put = [&](unsigned index) {
+        if (x < w) {
+            bmp.SetRawPixel(x, topDown ? line : h - 1 - line, index);
+            ++x;
+        }
+    };
+    while (!in.AtEnd() && line < h) {
+        unsigned count = in.U8();
+        unsigned value = in.U8();
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i)
+                put(rle4 ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            x = 0;
+            ++line;
+            break;
+        case 1: // end of bitmap
+            return;
+        case 2: { // delta
+            unsigned dx = in.U8(), dy = in.U8();
+            x = std::min(w, x + static_cast<int>(dx));
+            line += static_cast<int>(dy);
+            break;
+        }
+        default: { // absolute run, padded to a 16-bit boundary
+            unsigned bytes = rle4 ? (value + 1) / 2 : value;
+            auto run = in.Take(bytes);
+            for (unsigned i = 0; i < value; ++i)
+                put(rle4 ? ((i & 1) ? (run[i / 2] & 0x0F) : (run[i / 2] >> 4)) : run[i]);
+            if (bytes & 1) in.Skip(in.Left() ? 1 : 0);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        *this = [this] {
+            Bitmap empty;
+            empty.FState = FState;
+            return empty;
+        }();
+        return;
+    }
+    ByteReader in(bytes, kInvalidBitmapText);
+    if (in.Size() < 14 || in.U8() != 'B' || in.U8() != 'M') Invalid();
+    in.U32(); // file size: often wrong in the wild, never trusted
+    in.U32(); // reserved
+    std::uint32_t offBits = in.U32();
+
+    const std::size_t infoStart = in.Pos();
+    std::uint32_t infoSize = in.U32();
+    std::int64_t width, height;
+    unsigned bits;
+    std::uint32_t compression = kBiRgb, colorsUsed = 0;
+    Masks masks;
+    bool core = infoSize == 12;
+    if (core) {
+        width = in.U16();
+        height = in.I16();
+        in.U16(); // planes
+        bits = in.U16();
+    } else if (infoSize == 16 || infoSize == 40 || infoSize == 52 || infoSize == 56 ||
+               infoSize == 64 || infoSize == 108 || infoSize == 124) {
+        width = in.I32();
+        height = in.I32();
+        in.U16(); // planes
+        bits = in.U16();
+        if (infoSize >= 40) {
+            compression = in.U32();
+            in.U32(); // image size
+            in.U32(); // resolution
+            in.U32();
+            colorsUsed = in.U32();
+            in.U32(); // colours important
+        }
+        if (infoSize == 64) compression = compression == kBiRgb ? kBiRgb : 0xFFFFFFFFu;
+    } else {
+        Invalid();
+    }
+    in.Seek(infoStart + infoSize);
+
+    bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width <= 0 || height <= 0) Invalid();
+
+    bool rle = compression == kBiRle8 || compression == kBiRle4;
+    bool fields = compression == kBiBitfields || compression == kBiAlphaBitfields;
+    if (compression != kBiRgb && !rle && !fields) Invalid();
+    if (compression == kBiRle8 && bits != 8) Invalid();
+    if (compression == kBiRle4 && bits != 4) Invalid();
+    if (fields && bits != 16 && bits != 32) Invalid();
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Invalid();
+
+    if (fields) {
+        if (infoSize >= 52) {
+            ByteReader m(bytes.subspan(infoStart + 40, 12), kInvalidBitmapText);
+            masks = {m.U32(), m.U32(), m.U32()};
+        } else {
+            masks = {in.U32(), in.U32(), in.U32()};
+            if (compression == kBiAlphaBitfields) in.U32();
+        }
+    } else if (bits == 16) {
+        masks = {0x7C00, 0x03E0, 0x001F};
+    } else if (bits == 32) {
+        masks = {0xFF0000, 0x00FF00, 0x0000FF};
+    }
+
+    PixelFormat format;
+    bool convert = false; // bit fields of a layout no format has: decode each pixel
+    switch (bits) {
+    case 1: format = PixelFormat::Bit1; break;
+    case 4: format = PixelFormat::Bit4; break;
+    case 8: format = PixelFormat::Bit8; break;
+    case 16:
+        if (masks.R == 0x7C00 && masks.G == 0x03E0 && masks.B == 0x001F)
+            format = PixelFormat::Bit15;
+        else if (masks.R == 0xF800 && masks.G == 0x07E0 && masks.B == 0x001F)
+            format = PixelFormat::Bit16;
+        else {
+            format = PixelFormat::Bit32;
+            convert = true;
+        }
+        break;
+    case 24: format = PixelFormat::Bit24; break;
+    default:
+        format = PixelFormat::Bit32;
+        convert = !(masks.R == 0xFF0000 && masks.G == 0x00FF00 && masks.B == 0x0000FF);
+        break;
+    }
+    if (!FitsImageLimits(width, height, rasto::BitsPerPixel(format))) Invalid();
+
+    Palette palette;
+    if (bits <= 8) {
+        std::size_t max = std::size_t(1) << bits;
+        std::size_t count = colorsUsed == 0 || colorsUsed > max ? max : colorsUsed;
+        std::size_t entry = core ? 3 : 4;
+        // A table may be shorter than it claims or missing: it ends where the pixels begin.
+        std::size_t room = in.Left();
+        if (offBits >= in.Pos() && offBits <= in.Size()) room = offBits - in.Pos();
+        if (count > room / entry) count = room / entry;
+        palette.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t b = in.U8(), g = in.U8(), r = in.U8();
+            if (!core) in.U8();
+            palette.push_back(RGB(r, g, b));
+        }
+    }
+    // Pixel data starts at offBits when that points inside the file past the headers.
+    if (offBits >= in.Pos() && offBits < in.Size()) in.Seek(offBits);
+
+    Bitmap result(static_cast<int>(width), static_cast<int>(height), format);
+    // A file without any table gets the format's own palette rather than all black.
+    if (bits <= 8 && !palette.empty()) result.FPalette = std::move(palette);
+    const int h = result.FHeight;
+
+    if (rle) {
+        DecodeRle(in, result, compression == kBiRle4, topDown);
+    } else {
+        const std::size_t fileStride = RowBytes(width, static_cast<int>(bits));
+        const std::size_t used = (static_cast<std::size_t>(width) * bits + 7) / 8;
+        // The last row's padding may be missing; its pixels may not.
+        if (in.Left() < fileStride * static_cast<std::size_t>(h - 1) + used) Invalid();
+        const std::uint8_t* src = bytes.data() + in.Pos();
+        if (!convert) {
+            for (int k = 0; k < h; ++k)
+                std::memcpy(result.ScanLine(topDown ? k : h - 1 - k), src + fileStride * k, used);
+        } else {
+            Channel cr(masks.R), cg(masks.G), cb(masks.B);
+            const int bpp = static_cast<int>(bits) / 8;
+            for (int k = 0; k < h; ++k) {
+                const std::uint8_t* s = src + fileStride * k;
+                std::uint8_t* d = result.ScanLine(topDown ? k : h - 1 - k);
+                for (int x = 0; x < width; ++x, s += bpp, d += 4) {
+                    std::uint32_t v = bpp == 2 ? std::uint32_t(s[0] | (s[1] << 8))
+                                               : std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) |
+                                                     (std::uint32_t(s[2]) << 16) |
+                                                     (std::uint32_t(s[3]) << 24);
+                    d[0] = static_cast<std::uint8_t>(cb.Get(v));
+                    d[1] = static_cast<std::uint8_t>(cg.Get(v));
+                    d[2] = static_cast<std::uint8_t>(cr.Get(v));
+                    d[3] = 0;
+                }
+            }
+        }
+    }
+    result.FState = FState;
+    *this = std::move(result);
+}
+
+std::vector<std::uint8_t> Bitmap::SaveToStream() const {
+    const int bits = BitsPerPixel();
+    const bool fields = FFormat == PixelFormat::Bit16;
+    const std::size_t paletteBytes = IsIndexed(FFormat) ? FPalette.size() * 4 : 0;
+    const std::size_t headers = 14 + 40 + (fields ? 12 : 0) + paletteBytes;
+    const std::size_t image = FStride * static_cast<std::size_t>(FHeight);
+    std::vector<std::uint8_t> out(headers + image);
+    std::uint8_t* p = out.data();
+    auto u16 = [&p](unsigned v) {
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+        p += 2;
+    };
+    auto u32 = [&p](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) *p++ = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    *p++ = 'B';
+    *p++ = 'M';
+    u32(static_cast<std::uint32_t>(out.size()));
+    u32(0);
+    u32(static_cast<std::uint32_t>(headers));
+    u32(40);
+    u32(static_cast<std::uint32_t>(FWidth));
+    u32(static_cast<std::uint32_t>(FHeight));
+    u16(1);
+    u16(static_cast<unsigned>(bits));
+    u32(fields ? kBiBitfields : kBiRgb);
+    u32(static_cast<std::uint32_t>(image));
+    u32(0);
+    u32(0);
+    u32(IsIndexed(FFormat) ? static_cast<std::uint32_t>(FPalette.size()) : 0);
+    u32(0);
+    if (fields) {
+        u32(0xF800);
+        u32(0x07E0);
+        u32(0x001F);
+    }
+    if (IsIndexed(FFormat))
+        for (TColor c : FPalette) {
+            *p++ = static_cast<std::uint8_t>(GetBValue(c));
+            *p++ = static_cast<std::uint8_t>(GetGValue(c));
+            *p++ = static_cast<std::uint8_t>(GetRValue(c));
+            *p++ = 0;
+        }
+    for (int k = 0; k < FHeight; ++k)
+        std::memcpy(p + FStride * k, ScanLine(FHeight - 1 - k), FStride);
+    return out;
+}
+
+} // namespace rasto

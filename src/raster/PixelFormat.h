@@ -1,0 +1,48 @@
+// Pixel formats, row sizes and the size limit every bitmap obeys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rasto {
+
+enum class PixelFormat { Device, Bit1, Bit4, Bit8, Bit15, Bit16, Bit24, Bit32 };
+
+constexpr int BitsPerPixel(PixelFormat f) {
+    switch (f) {
+    case PixelFormat::Bit1: return 1;
+    case PixelFormat::Bit4: return 4;
+    case PixelFormat::Bit8: return 8;
+    case PixelFormat::Bit15:
+    case PixelFormat::Bit16: return 16;
+    case PixelFormat::Bit24: return 24;
+    case PixelFormat::Bit32:
+    case PixelFormat::Device: return 32;
+    }
+    return 32;
+}
+
+constexpr bool IsIndexed(PixelFormat f) {
+    return f == PixelFormat::Bit1 || f == PixelFormat::Bit4 || f == PixelFormat::Bit8;
+}
+
+// Bytes of one row of `width` pixels at `bits` per pixel, padded to a multiple of 4.
+constexpr std::size_t RowBytes(std::int64_t width, int bits) {
+    return static_cast<std::size_t>(((width * bits + 31) / 32) * 4);
+}
+
+// No bitmap is larger than this, whatever made it: a file, the clipboard or an effect. A file
+// that asks for more is refused before anything is allocated.
+inline constexpr int kMaxImageSide = 32767;
+inline constexpr std::uint64_t kMaxImageBytes = 1ull << 30; // pixel data, 1 GiB
+
+constexpr bool FitsImageLimits(std::int64_t width, std::int64_t height, int bits) {
+    if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    return static_cast<std::uint64_t>(RowBytes(width, bits)) * static_cast<std::uint64_t>(height) <=
+           kMaxImageBytes;
+}
+
+// "1", "4", "8", "15", "16", "24", "32" or "device".
+const char* FormatName(PixelFormat f);
+
+} // namespace rasto
