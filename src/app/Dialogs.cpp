@@ -1,0 +1,75 @@
+#include "Dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace rasto {
+
+namespace {
+
+class QtDialogs final : public Dialogs {
+public:
+    Answer Ask(QWidget* parent, const QString& caption, const QString& text) override {
+        auto r = QMessageBox::question(parent, caption, text,
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (r == QMessageBox::Yes) return Answer::Yes;
+        if (r == QMessageBox::No) return Answer::No;
+        return Answer::Cancel;
+    }
+
+    std::optional<QString> OpenFileName(QWidget* parent, const QStringList& filters) override {
+        if (!FOpen) {
+            FOpen = new QFileDialog(parent);
+            FOpen->setAcceptMode(QFileDialog::AcceptOpen);
+            FOpen->setFileMode(QFileDialog::AnyFile); // a missing file fails at reading
+        }
+        FOpen->setNameFilters(filters);
+        if (FOpen->exec() != QDialog::Accepted || FOpen->selectedFiles().isEmpty()) return {};
+        return FOpen->selectedFiles().first();
+    }
+
+    std::optional<QString> SaveFileName(QWidget* parent, const QStringList& filters,
+                                        int defaultFilter, const QString& defaultSuffix) override {
+        if (!FSave) {
+            FSave = new QFileDialog(parent);
+            FSave->setAcceptMode(QFileDialog::AcceptSave);
+            FSave->setOption(QFileDialog::DontConfirmOverwrite);
+            FSave->setNameFilters(filters);
+            if (defaultFilter >= 0 && defaultFilter < filters.size())
+                FSave->selectNameFilter(filters[defaultFilter]);
+        }
+        FSave->setDefaultSuffix(defaultSuffix);
+        if (FSave->exec() != QDialog::Accepted || FSave->selectedFiles().isEmpty()) return {};
+        return FSave->selectedFiles().first();
+    }
+
+    std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override {
+        QColor c = QColorDialog::getColor(
+            QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), parent);
+        if (!c.isValid()) return {};
+        return RGB(c.red(), c.green(), c.blue());
+    }
+
+    void ShowError(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
+    }
+
+private:
+    // Kept between uses so the dialogs remember their folder and name.
+    QFileDialog* FOpen = nullptr;
+    QFileDialog* FSave = nullptr;
+};
+
+Dialogs* gInstalled = nullptr;
+
+} // namespace
+
+Dialogs& AppDialogs() {
+    static QtDialogs qt;
+    return gInstalled ? *gInstalled : qt;
+}
+
+void SetAppDialogs(Dialogs* dialogs) { gInstalled = dialogs; }
+
+} // namespace rasto

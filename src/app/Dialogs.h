@@ -1,0 +1,38 @@
+// Every modal question and dialog of the program passes through this one seam, owned by the main
+// window: the real implementation shows Qt dialogs, tests install one that answers as scripted.
+#pragma once
+
+#include "raster/Color.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace rasto {
+
+class Dialogs {
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~Dialogs() = default;
+
+    // A Yes / No / Cancel question (the save prompt of a closing document).
+    virtual Answer Ask(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A file to open; filters as "Text (*.a;*.b)". Empty when cancelled.
+    virtual std::optional<QString> OpenFileName(QWidget* parent, const QStringList& filters) = 0;
+    // A file to save; `defaultFilter` indexes `filters`; `defaultSuffix` without the dot.
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const QStringList& filters,
+                                                int defaultFilter, const QString& defaultSuffix) = 0;
+    // A colour, starting at `initial`. Empty when cancelled.
+    virtual std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) = 0;
+    // The application's one error report: message box with an error icon and OK.
+    virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+};
+
+// The seam in force: the Qt one unless a test installed another (nullptr puts the Qt one back).
+Dialogs& AppDialogs();
+void SetAppDialogs(Dialogs* dialogs);
+
+} // namespace rasto
