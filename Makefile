@@ -29,7 +29,7 @@ test-asan: deps
 	    UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	./$(BUILD)/bench/rasto_bench
+	for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 fuzz: deps
 	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -1,0 +1,20 @@
+// The BMP reader as File > Open uses it: any input either loads within the limits or throws Error.
+#include "document/Files.h"
+#include "raster/Error.h"
+
+#include <cstdint>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Bmp, {data, size});
+        // Touch every pixel and write the picture back: both must stay inside the buffers.
+        std::uint32_t sum = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
+        (void)sum;
+        (void)picture.SaveToStream();
+    } catch (const rasto::Error&) {
+    }
+    return 0;
+}
