@@ -33,7 +33,9 @@ void PlainCopy(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
-void BM_PlainCopy24(benchmark::State& state) { PlainCopy(state, RowBytes(kW, 24) * kH); }
+void BM_PlainCopy24(benchmark::State& state) {
+    PlainCopy(state, RowBytes(kW, 24) * kH);
+}
 
 void BM_BmpLoad(benchmark::State& state, PixelFormat f) {
     std::vector<std::uint8_t> file = Photo(f).SaveToStream();

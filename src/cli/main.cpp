@@ -45,7 +45,8 @@ bool ParseColor(const std::string& s, rasto::TColor& out) {
 int Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage();
     rasto::Bitmap picture = rasto::OpenPicture(args[0]);
-    std::printf("%d %d %s\n", picture.Width(), picture.Height(), rasto::FormatName(picture.Format()));
+    std::printf("%d %d %s\n", picture.Width(), picture.Height(),
+                rasto::FormatName(picture.Format()));
     return 0;
 }
 
@@ -63,8 +64,8 @@ int New(const std::vector<std::string>& args) {
         !ParseInt(args[1], 1, rasto::kMaxImageSide, h) || !ParseInt(args[2], 0, 4, type) ||
         !ParseColor(args[3], color))
         return Usage();
-    rasto::Bitmap picture =
-        rasto::MakeNewPicture(static_cast<int>(w), static_cast<int>(h), static_cast<int>(type), color);
+    rasto::Bitmap picture = rasto::MakeNewPicture(static_cast<int>(w), static_cast<int>(h),
+                                                  static_cast<int>(type), color);
     rasto::SavePicture(picture, args[4]);
     return 0;
 }

@@ -34,15 +34,20 @@ FileKind KindOfName(std::string_view name) {
 Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     Bitmap picture;
     switch (kind) {
-    case FileKind::Bmp: picture.LoadFromStream(bytes); return picture;
-    default: throw Error("Unknown picture file extension");
+    case FileKind::Bmp:
+        picture.LoadFromStream(bytes);
+        return picture;
+    default:
+        throw Error("Unknown picture file extension");
     }
 }
 
 std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
     switch (kind) {
-    case FileKind::Bmp: return picture.SaveToStream();
-    default: throw Error("Unknown picture file extension");
+    case FileKind::Bmp:
+        return picture.SaveToStream();
+    default:
+        throw Error("Unknown picture file extension");
     }
 }
 

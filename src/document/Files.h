@@ -40,7 +40,8 @@ Bitmap OpenPicture(const std::string& path);
 void SavePicture(const Bitmap& picture, const std::string& path);
 
 // Plain file access used by the commands above. ReadFileBytes throws Error on any failure;
-// WriteFileAtomic writes beside the target, syncs and renames, removing its scratch file on failure.
+// WriteFileAtomic writes beside the target, syncs and renames, removing its scratch file on
+// failure.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
 

@@ -11,14 +11,22 @@ namespace rasto {
 
 const char* FormatName(PixelFormat f) {
     switch (f) {
-    case PixelFormat::Device: return "device";
-    case PixelFormat::Bit1: return "1";
-    case PixelFormat::Bit4: return "4";
-    case PixelFormat::Bit8: return "8";
-    case PixelFormat::Bit15: return "15";
-    case PixelFormat::Bit16: return "16";
-    case PixelFormat::Bit24: return "24";
-    case PixelFormat::Bit32: return "32";
+    case PixelFormat::Device:
+        return "device";
+    case PixelFormat::Bit1:
+        return "1";
+    case PixelFormat::Bit4:
+        return "4";
+    case PixelFormat::Bit8:
+        return "8";
+    case PixelFormat::Bit15:
+        return "15";
+    case PixelFormat::Bit16:
+        return "16";
+    case PixelFormat::Bit24:
+        return "24";
+    case PixelFormat::Bit32:
+        return "32";
     }
     return "device";
 }
@@ -28,10 +36,14 @@ namespace {
 const Palette& DefaultPalette(PixelFormat f) {
     static const Palette none;
     switch (f) {
-    case PixelFormat::Bit1: return BlackWhitePalette();
-    case PixelFormat::Bit4: return SystemPalette16();
-    case PixelFormat::Bit8: return HalftonePalette();
-    default: return none;
+    case PixelFormat::Bit1:
+        return BlackWhitePalette();
+    case PixelFormat::Bit4:
+        return SystemPalette16();
+    case PixelFormat::Bit8:
+        return HalftonePalette();
+    default:
+        return none;
     }
 }
 
@@ -60,7 +72,9 @@ inline TColor Unpack16(unsigned w) {
 inline std::uint32_t ToBgr(TColor c) {
     return GetBValue(c) | (GetGValue(c) << 8) | (GetRValue(c) << 16);
 }
-inline TColor FromBgr(std::uint32_t v) { return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); }
+inline TColor FromBgr(std::uint32_t v) {
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
 
 } // namespace
 
@@ -105,10 +119,14 @@ std::uint32_t Bitmap::PixelValue(TColor c) const {
     switch (FFormat) {
     case PixelFormat::Bit1:
     case PixelFormat::Bit4:
-    case PixelFormat::Bit8: return NearestIndex(c);
-    case PixelFormat::Bit15: return Pack15(c);
-    case PixelFormat::Bit16: return Pack16(c);
-    default: return ToBgr(c);
+    case PixelFormat::Bit8:
+        return NearestIndex(c);
+    case PixelFormat::Bit15:
+        return Pack15(c);
+    case PixelFormat::Bit16:
+        return Pack16(c);
+    default:
+        return ToBgr(c);
     }
 }
 
@@ -116,21 +134,29 @@ TColor Bitmap::ValueColor(std::uint32_t v) const {
     switch (FFormat) {
     case PixelFormat::Bit1:
     case PixelFormat::Bit4:
-    case PixelFormat::Bit8: return v < FPalette.size() ? FPalette[v] : clBlack;
-    case PixelFormat::Bit15: return Unpack15(v);
-    case PixelFormat::Bit16: return Unpack16(v);
-    default: return FromBgr(v);
+    case PixelFormat::Bit8:
+        return v < FPalette.size() ? FPalette[v] : clBlack;
+    case PixelFormat::Bit15:
+        return Unpack15(v);
+    case PixelFormat::Bit16:
+        return Unpack16(v);
+    default:
+        return FromBgr(v);
     }
 }
 
 std::uint32_t Bitmap::RawPixel(int x, int y) const {
     const std::uint8_t* row = FBits.data() + FStride * static_cast<std::size_t>(y);
     switch (FFormat) {
-    case PixelFormat::Bit1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case PixelFormat::Bit4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case PixelFormat::Bit8: return row[x];
+    case PixelFormat::Bit1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case PixelFormat::Bit4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case PixelFormat::Bit8:
+        return row[x];
     case PixelFormat::Bit15:
-    case PixelFormat::Bit16: return row[2 * x] | (row[2 * x + 1] << 8);
+    case PixelFormat::Bit16:
+        return row[2 * x] | (row[2 * x + 1] << 8);
     case PixelFormat::Bit24: {
         const std::uint8_t* p = row + 3 * x;
         return p[0] | (p[1] << 8) | (p[2] << 16);
@@ -161,7 +187,9 @@ void Bitmap::SetRawPixel(int x, int y, std::uint32_t v) {
             b = static_cast<std::uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));
         break;
     }
-    case PixelFormat::Bit8: row[x] = static_cast<std::uint8_t>(v); break;
+    case PixelFormat::Bit8:
+        row[x] = static_cast<std::uint8_t>(v);
+        break;
     case PixelFormat::Bit15:
     case PixelFormat::Bit16:
         row[2 * x] = static_cast<std::uint8_t>(v);

@@ -37,8 +37,8 @@ using Palette = std::vector<TColor>;
 
 class Bitmap {
 public:
-    Bitmap() = default;                       // 0 x 0, device format
-    Bitmap(int width, int height);            // device format, all white
+    Bitmap() = default;                                // 0 x 0, device format
+    Bitmap(int width, int height);                     // device format, all white
     Bitmap(int width, int height, PixelFormat format); // zero bytes; the format's default palette
 
     int Width() const { return FWidth; }
@@ -69,7 +69,7 @@ public:
     // writes one colour many times converts it once.
     std::uint32_t PixelValue(TColor color) const;
     TColor ValueColor(std::uint32_t value) const;
-    std::uint32_t RawPixel(int x, int y) const;    // x, y must be inside
+    std::uint32_t RawPixel(int x, int y) const;          // x, y must be inside
     void SetRawPixel(int x, int y, std::uint32_t value); // x, y must be inside
 
     // A whole row as colours, and back (each stored as the nearest colour the format holds).

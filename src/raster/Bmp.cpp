@@ -25,7 +25,13 @@ namespace rasto {
 
 namespace {
 
-enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
+enum : std::uint32_t {
+    kBiRgb = 0,
+    kBiRle8 = 1,
+    kBiRle4 = 2,
+    kBiBitfields = 3,
+    kBiAlphaBitfields = 6
+};
 
 struct Masks {
     std::uint32_t R = 0, G = 0, B = 0;
@@ -58,7 +64,9 @@ struct Channel {
     }
 };
 
-[[noreturn]] void Invalid() { throw Error(kInvalidBitmapText); }
+[[noreturn]] void Invalid() {
+    throw Error(kInvalidBitmapText);
+}
 
 void DecodeRle(ByteReader& in, Bitmap& bmp, bool rle4, bool topDown) {
     const int w = bmp.Width(), h = bmp.Height();
@@ -181,9 +189,15 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     PixelFormat format;
     bool convert = false; // bit fields of a layout no format has: decode each pixel
     switch (bits) {
-    case 1: format = PixelFormat::Bit1; break;
-    case 4: format = PixelFormat::Bit4; break;
-    case 8: format = PixelFormat::Bit8; break;
+    case 1:
+        format = PixelFormat::Bit1;
+        break;
+    case 4:
+        format = PixelFormat::Bit4;
+        break;
+    case 8:
+        format = PixelFormat::Bit8;
+        break;
     case 16:
         if (masks.R == 0x7C00 && masks.G == 0x03E0 && masks.B == 0x001F)
             format = PixelFormat::Bit15;
@@ -194,7 +208,9 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
             convert = true;
         }
         break;
-    case 24: format = PixelFormat::Bit24; break;
+    case 24:
+        format = PixelFormat::Bit24;
+        break;
     default:
         format = PixelFormat::Bit32;
         convert = !(masks.R == 0xFF0000 && masks.G == 0x00FF00 && masks.B == 0x0000FF);

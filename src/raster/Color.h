@@ -13,9 +13,15 @@ using TColor = std::uint32_t;
 constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
     return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
 }
-constexpr unsigned GetRValue(TColor c) { return c & 0xFF; }
-constexpr unsigned GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr unsigned GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr unsigned GetRValue(TColor c) {
+    return c & 0xFF;
+}
+constexpr unsigned GetGValue(TColor c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr unsigned GetBValue(TColor c) {
+    return (c >> 16) & 0xFF;
+}
 
 constexpr TColor clBlack = RGB(0, 0, 0);
 constexpr TColor clMaroon = RGB(128, 0, 0);
@@ -41,12 +47,10 @@ struct NamedColor {
 
 // The sixteen named colours in the order of the 16-colour system palette.
 inline constexpr NamedColor kNamedColors[16] = {
-    {"clBlack", clBlack},   {"clMaroon", clMaroon}, {"clGreen", clGreen},
-    {"clOlive", clOlive},   {"clNavy", clNavy},     {"clPurple", clPurple},
-    {"clTeal", clTeal},     {"clSilver", clSilver}, {"clGray", clGray},
-    {"clRed", clRed},       {"clLime", clLime},     {"clYellow", clYellow},
-    {"clBlue", clBlue},     {"clFuchsia", clFuchsia}, {"clAqua", clAqua},
-    {"clWhite", clWhite},
+    {"clBlack", clBlack}, {"clMaroon", clMaroon},   {"clGreen", clGreen}, {"clOlive", clOlive},
+    {"clNavy", clNavy},   {"clPurple", clPurple},   {"clTeal", clTeal},   {"clSilver", clSilver},
+    {"clGray", clGray},   {"clRed", clRed},         {"clLime", clLime},   {"clYellow", clYellow},
+    {"clBlue", clBlue},   {"clFuchsia", clFuchsia}, {"clAqua", clAqua},   {"clWhite", clWhite},
 };
 
 // "clRed" for a named colour, otherwise "$" and the value as 8 upper-case hex digits.

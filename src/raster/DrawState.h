@@ -7,7 +7,16 @@ namespace rasto {
 
 enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear, InsideFrame };
 enum class PenMode { Copy, NotXor };
-enum class BrushStyle { Solid, Clear, BDiagonal, FDiagonal, Cross, DiagCross, Horizontal, Vertical };
+enum class BrushStyle {
+    Solid,
+    Clear,
+    BDiagonal,
+    FDiagonal,
+    Cross,
+    DiagCross,
+    Horizontal,
+    Vertical
+};
 
 struct Point {
     int X = 0;

@@ -33,6 +33,8 @@ public:
 RandomGenerator& ProgramRandom();
 
 // random(n) of the program's generator.
-inline std::uint32_t Random(std::uint32_t n) { return ProgramRandom().Next(n); }
+inline std::uint32_t Random(std::uint32_t n) {
+    return ProgramRandom().Next(n);
+}
 
 } // namespace rasto

@@ -42,7 +42,11 @@ private:
 // 5- and 6-bit channels: the nearest level to an 8-bit value, and the 8-bit value a level reads as.
 std::uint8_t To5(std::uint8_t v);
 std::uint8_t To6(std::uint8_t v);
-constexpr std::uint8_t From5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
-constexpr std::uint8_t From6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+constexpr std::uint8_t From5(unsigned v) {
+    return static_cast<std::uint8_t>((v << 3) | (v >> 2));
+}
+constexpr std::uint8_t From6(unsigned v) {
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
 
 } // namespace rasto

@@ -10,14 +10,20 @@ enum class PixelFormat { Device, Bit1, Bit4, Bit8, Bit15, Bit16, Bit24, Bit32 };
 
 constexpr int BitsPerPixel(PixelFormat f) {
     switch (f) {
-    case PixelFormat::Bit1: return 1;
-    case PixelFormat::Bit4: return 4;
-    case PixelFormat::Bit8: return 8;
+    case PixelFormat::Bit1:
+        return 1;
+    case PixelFormat::Bit4:
+        return 4;
+    case PixelFormat::Bit8:
+        return 8;
     case PixelFormat::Bit15:
-    case PixelFormat::Bit16: return 16;
-    case PixelFormat::Bit24: return 24;
+    case PixelFormat::Bit16:
+        return 16;
+    case PixelFormat::Bit24:
+        return 24;
     case PixelFormat::Bit32:
-    case PixelFormat::Device: return 32;
+    case PixelFormat::Device:
+        return 32;
     }
     return 32;
 }

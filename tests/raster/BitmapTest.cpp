@@ -35,7 +35,9 @@ const FormatCase kFormatCases[] = {
     {"Bit1_light", PixelFormat::Bit1, RGB(160, 160, 160), clWhite},
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class PixelFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -148,8 +150,8 @@ TEST(BitmapTest, FreshDrawingState) {
 }
 
 TEST(BitmapTest, SetSizeKeepsFormatOverlapAndWhitensTheRest) {
-    for (PixelFormat f : {PixelFormat::Bit1, PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit16,
-                          PixelFormat::Bit24, PixelFormat::Device}) {
+    for (PixelFormat f : {PixelFormat::Bit1, PixelFormat::Bit4, PixelFormat::Bit8,
+                          PixelFormat::Bit16, PixelFormat::Bit24, PixelFormat::Device}) {
         Bitmap bmp(5, 3, f);
         FillBitmap(bmp, clBlack);
         bmp.SetPixel(4, 2, clWhite);
@@ -183,16 +185,16 @@ TEST(PaletteTest, HalftoneHoldsCubeAndNamedColoursOnce) {
 }
 
 TEST(PaletteTest, SystemPaletteOrder) {
-    const std::vector<TColor> expected{clBlack, clMaroon, clGreen, clOlive, clNavy,   clPurple,
-                                       clTeal,  clSilver, clGray,  clRed,   clLime,   clYellow,
-                                       clBlue,  clFuchsia, clAqua, clWhite};
+    const std::vector<TColor> expected{clBlack, clMaroon,  clGreen, clOlive, clNavy, clPurple,
+                                       clTeal,  clSilver,  clGray,  clRed,   clLime, clYellow,
+                                       clBlue,  clFuchsia, clAqua,  clWhite};
     EXPECT_EQ(SystemPalette16(), expected);
 }
 
 TEST(ConversionTest, NamedColoursSurviveEveryIndexedAndDirectFormat) {
     for (const auto& n : kNamedColors)
-        for (PixelFormat f : {PixelFormat::Bit8, PixelFormat::Bit4, PixelFormat::Bit24,
-                              PixelFormat::Bit32}) {
+        for (PixelFormat f :
+             {PixelFormat::Bit8, PixelFormat::Bit4, PixelFormat::Bit24, PixelFormat::Bit32}) {
             Bitmap bmp(3, 2);
             FillBitmap(bmp, n.Color);
             bmp.SetPixelFormat(f);
