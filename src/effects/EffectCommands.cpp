@@ -1,0 +1,170 @@
+#include "EffectCommands.h"
+
+#include "raster/Error.h"
+
+#include <cstring>
+#include <vector>
+
+namespace rasto {
+
+namespace {
+
+Bitmap RunBlur(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return Blur(s, p);
+}
+Bitmap RunBlurMore(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return BlurMore(s, p);
+}
+Bitmap RunLight(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return Light(s, p);
+}
+Bitmap RunDark(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return Dark(s, p);
+}
+Bitmap RunNegative(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return Negative(s, p);
+}
+Bitmap RunRemoveRed(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return RemoveRed(s, p);
+}
+Bitmap RunRemoveGreen(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return RemoveGreen(s, p);
+}
+Bitmap RunRemoveBlue(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return RemoveBlue(s, p);
+}
+Bitmap RunFlipVertical(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return FlipVertical(s, p);
+}
+Bitmap RunFlipHorizontal(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return FlipHorizontal(s, p);
+}
+Bitmap RunOldTV(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return OldTV(s, p);
+}
+Bitmap RunRotateLeft(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return RotateLeft90(s, p);
+}
+Bitmap RunRotateRight(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return RotateRight90(s, p);
+}
+Bitmap RunHorizontalLines(const Bitmap& s, const EffectInputs& in, const Progress& p) {
+    return HorizontalLines(s, 1, in.PenColor, p);
+}
+Bitmap RunVerticalLines(const Bitmap& s, const EffectInputs& in, const Progress& p) {
+    return VerticalLines(s, 1, in.PenColor, p);
+}
+
+// The noise command works on a white device-format copy of the picture and draws it back.
+Bitmap RunNoise(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    Bitmap work(s.Width(), s.Height());
+    DrawPicture(work, s);
+    Noise(work, 6000);
+    if (p) p(s.Height(), s.Height());
+    return work;
+}
+
+using P = EffectPlacement;
+using V = EffectVariant;
+using M = EffectMenu;
+
+} // namespace
+
+const std::array<EffectCommand, kEffectCount> kEffectCommands = {{
+    {"ToolButton2", "Blur", "Lekkie rozmycie", "Blur1", "&Blur", "", "Processing... [Blur]", "blur",
+     "Blur", M::Effects, false, P::Replace, V::Plain, RunBlur},
+    {"ToolButton24", "Blur More", "Duże rozmycie", "BlurMore1", "Blur &More", "",
+     "Processing... [Blur More]", "blur-more", "BlurMore", M::Effects, false, P::Replace, V::Plain,
+     RunBlurMore},
+    {"ToolButton51", "Noise", "Efekt \"Noise\"", "Noise1", "Noise", "", "Processing... [Noise]",
+     "noise", "Noise", M::Effects, true, P::Draw, V::Noise, RunNoise},
+    {"ToolButton26", "Light", "Rozjaśnienie obrazka", "Light1", "&Light", "Ctrl+L",
+     "Processing... [Light]", "light", "Light", M::Effects, true, P::Draw, V::Plain, RunLight},
+    {"ToolButton27", "Dark", "Zciemnienie obrazka", "Dark1", "&Dark", "Ctrl+D",
+     "Processing... [Dark]", "dark", "Dark", M::Effects, false, P::Draw, V::Plain, RunDark},
+    {"ToolButton28", "Negatyw", "Wykonanie negatywu obrazka", "Negatyw1", "&Negatyw", "",
+     "Processing... [Negative]", "negative", "Negative", M::Effects, true, P::Replace, V::Plain,
+     RunNegative},
+    {"ToolButton31", "Usuń czerwień", "Usuwa kolor czerwony z obrazka", "Usuczerwie1",
+     "Usuń &czerwień", "", "Processing... [Remove Red]", "remove-red", "RemoveRed", M::Effects,
+     true, P::Replace, V::Plain, RunRemoveRed},
+    {"ToolButton32", "Usuń zieleń", "Usuwa kolor zielony z obrazka", "Usuziele1", "Usuń &zieleń",
+     "", "Processing... [Remove Green]", "remove-green", "RemoveGreen", M::Effects, false,
+     P::Replace, V::Plain, RunRemoveGreen},
+    {"ToolButton33", "Usuń niebieski", "Usuwa kolor niebieski z obrazka", "Usubkit1",
+     "Usuń niebie&ski", "", "Processing... [Remove Blue]", "remove-blue", "RemoveBlue", M::Effects,
+     false, P::Replace, V::Plain, RunRemoveBlue},
+    {"ToolButton35", "Odbicie w Pionie", "Odbicie lustrzane w pionie", "OdbicielustrzanewPionie1",
+     "&Odbicie lustrzane w Pionie", "", "Processing... [BoundPion]", "flip-vertical",
+     "FlipVertical", M::Effects, true, P::Replace, V::Plain, RunFlipVertical},
+    {"ToolButton36", "Odbicie w Poziomie", "Odbicie lustrzane w poziomie",
+     "OdbicielustrzanewPoziomie1", "Odbic&ie lustrzane w Poziomie", "", "Processing... [BoundPoz]",
+     "flip-horizontal", "FlipHorizontal", M::Effects, false, P::Replace, V::Plain,
+     RunFlipHorizontal},
+    {"ToolButton38", "Stary Telewizor", "Efekt starego telewizora", "StaryTelewizor1",
+     "St&ary Telewizor", "", "Processing... [OldTV]", "old-tv", "OldTV", M::Effects, true,
+     P::Replace, V::Plain, RunOldTV},
+    {"ToolButton40", "Obrót w lewo o 90 stopni", "Obrót w lewo o 90 stopni", "WLewoo90sopni1",
+     "W &lewo o 90 sopni", "", "Processing... [RotateLeft90]", "rotate-left", "RotateLeft90",
+     M::Rotate, true, P::Replace, V::Rotation, RunRotateLeft},
+    {"ToolButton41", "Obrót w prawo o 90 stopni", "Obrót w prawo o 90 stopni", "Wlewoo90sopni2",
+     "W pra&wo o 90 sopni", "", "Processing... [RotateRight90]", "rotate-right", "RotateRight90",
+     M::Rotate, false, P::Replace, V::Rotation, RunRotateRight},
+    {"ToolButton54", "", "", "Poziomelinie1", "Poziome linie", "", "Processing... [PozLine]",
+     "hlines", "HorizontalLines", M::Effects, true, P::Replace, V::Lines, RunHorizontalLines},
+    {"ToolButton55", "", "", "Pionowelinie1", "Pionowe linie", "", "Processing... [PioLine]",
+     "vlines", "VerticalLines", M::Effects, false, P::Replace, V::Lines, RunVerticalLines},
+}};
+
+const EffectCommand* FindEffectByCliName(std::string_view name) {
+    for (const auto& c : kEffectCommands)
+        if (name == c.CliName) return &c;
+    return nullptr;
+}
+
+const EffectCommand* FindEffectByButton(std::string_view button) {
+    for (const auto& c : kEffectCommands)
+        if (button == c.Button) return &c;
+    return nullptr;
+}
+
+const DepthCommand* FindDepthByCliName(std::string_view name) {
+    for (const auto& c : kDepthCommands)
+        if (name == c.CliName) return &c;
+    return nullptr;
+}
+
+void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInputs& inputs,
+                 const Progress& progress) {
+    Bitmap result = command.Routine(picture, inputs, progress);
+    if (command.Placement == EffectPlacement::Draw)
+        DrawPicture(picture, result);
+    else
+        picture.Assign(result);
+}
+
+void DrawPicture(Bitmap& target, const Bitmap& source) {
+    int w = std::min(target.Width(), source.Width());
+    int h = std::min(target.Height(), source.Height());
+    if (w <= 0 || h <= 0) return;
+    std::vector<TColor> line(static_cast<std::size_t>(source.Width()));
+    std::vector<TColor> dst(static_cast<std::size_t>(target.Width()));
+    for (int y = 0; y < h; ++y) {
+        source.ReadRow(y, line.data());
+        target.ReadRow(y, dst.data());
+        std::memcpy(dst.data(), line.data(), static_cast<std::size_t>(w) * sizeof(TColor));
+        target.WriteRow(y, dst.data());
+    }
+}
+
+void SetColorDepth(Bitmap& picture, PixelFormat format) {
+    picture.SetPixelFormat(format);
+}
+
+void ClearPicture(Bitmap& picture, TColor brushColor) {
+    Bitmap blank(picture.Width(), picture.Height());
+    FillBitmap(blank, brushColor);
+    picture.Assign(blank);
+}
+
+} // namespace rasto

@@ -1,0 +1,66 @@
+// The whole-picture effect routines.
+//
+// Every routine except Noise takes a source bitmap, never changes it, and returns a new bitmap the
+// caller owns: a copy of the source (size, format, palette, padding bytes) with the effect's
+// pixels, or for the two rotations a new device-format bitmap with width and height exchanged.
+// Each written pixel is stored as the nearest colour the result's format holds, exactly as a
+// colour written through the canvas would be, and a neighbour outside the picture reads as
+// FFFFFFFF (255 in each channel). The routines work on whole rows in the bitmap's own format; the
+// result is the same as visiting the pixels one by one through colour reads and writes.
+//
+// Progress, when given, is called once for every row done: (rows done, rows in all).
+//
+// Light and Dark throw Error("Scan line index out of range") on a picture with no rows; nothing
+// else fails except for want of memory.
+#pragma once
+
+#include "raster/Bitmap.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace rasto {
+
+using Progress = std::function<void(int done, int total)>;
+
+// Every byte of the padded pixel rows one step up (Light, stopping at 255) or down (Dark,
+// stopping at 0): channels of 24- and 32-bit pixels, the bytes of 15- and 16-bit words, and the
+// bytes of packed palette indices alike.
+Bitmap Light(const Bitmap& source, const Progress& progress = {});
+Bitmap Dark(const Bitmap& source, const Progress& progress = {});
+
+// (255 - R, 255 - G, 255 - B).
+Bitmap Negative(const Bitmap& source, const Progress& progress = {});
+// One channel set to 0.
+Bitmap RemoveRed(const Bitmap& source, const Progress& progress = {});
+Bitmap RemoveGreen(const Bitmap& source, const Progress& progress = {});
+Bitmap RemoveBlue(const Bitmap& source, const Progress& progress = {});
+
+// count + 1 pixels of random colour, in place; nothing when count is below 0. Each pixel takes five
+// draws of the program's generator, in the order blue, green, red (each random(255)), y, x.
+void Noise(Bitmap& bitmap, std::int32_t count);
+
+// Each channel the mean of the four edge neighbours (Blur) or the eight ring neighbours (BlurMore),
+// rounded half to even; the pixel itself takes no part.
+Bitmap Blur(const Bitmap& source, const Progress& progress = {});
+Bitmap BlurMore(const Bitmap& source, const Progress& progress = {});
+
+// Red from the pixel, green from its right neighbour, blue from its left neighbour.
+Bitmap OldTV(const Bitmap& source, const Progress& progress = {});
+
+// Solid lines of width 1 in the colour on rows (columns) 0, spacing + 1, 2 * (spacing + 1), ...
+Bitmap HorizontalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
+                       const Progress& progress = {});
+Bitmap VerticalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
+                     const Progress& progress = {});
+
+// Mirror top to bottom, left to right; same size, format and palette.
+Bitmap FlipVertical(const Bitmap& source, const Progress& progress = {});
+Bitmap FlipHorizontal(const Bitmap& source, const Progress& progress = {});
+
+// A quarter turn anticlockwise (left) or clockwise (right) into a new device-format bitmap,
+// height x width.
+Bitmap RotateLeft90(const Bitmap& source, const Progress& progress = {});
+Bitmap RotateRight90(const Bitmap& source, const Progress& progress = {});
+
+} // namespace rasto
