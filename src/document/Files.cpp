@@ -31,6 +31,12 @@ FileKind KindOfName(std::string_view name) {
     return FileKind::None;
 }
 
+Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw) {
+    Bitmap target(width, height); // throws before allocating when over the limits
+    draw(target);
+    return target;
+}
+
 Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     Bitmap picture;
     switch (kind) {

@@ -14,6 +14,7 @@
 #include "raster/Bitmap.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ FileKind KindOfName(std::string_view name);
 // The codecs behind the table, on bytes. They throw the codec's own Error.
 Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture);
+
+// How JPEG, GIF and PCX pictures open: a white device-format bitmap of the picture's size, checked
+// against the bitmap limits before anything else is allocated, with the picture drawn on it at
+// 0, 0 by `draw`. Whatever the drawing leaves untouched (a GIF's transparent pixels) stays white.
+Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw);
 
 // Whole commands on files: throw Error(kOpenFailedText) / Error(kSaveFailedText).
 Bitmap OpenPicture(const std::string& path);
