@@ -8,7 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Bmp, {data, size});
-        // Touch every pixel and write the picture back: both must stay inside the buffers.
+        // Touch every pixel and write the picture back: both must stay inside the buffers. A tiny
+        // run-length file may rightly describe a huge blank picture; walking that is only slow.
+        if (std::uint64_t(picture.Width()) * std::uint64_t(picture.Height()) > (1u << 22)) return 0;
         std::uint32_t sum = 0;
         for (int y = 0; y < picture.Height(); ++y)
             for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);

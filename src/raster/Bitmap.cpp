@@ -110,9 +110,20 @@ void Bitmap::SetPalette(Palette palette) {
 }
 
 std::uint32_t Bitmap::NearestIndex(TColor color) const {
-    if (FPalette.empty()) return 0;
-    PaletteMatcher m(FPalette);
-    return m.Match(color);
+    // One colour: a plain search; PaletteMatcher pays off only over many pixels.
+    int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+    std::uint32_t best = 0;
+    int bestDist = 1 << 30;
+    for (std::size_t i = 0; i < FPalette.size(); ++i) {
+        TColor p = FPalette[i];
+        int dr = r - int(GetRValue(p)), dg = g - int(GetGValue(p)), db = b - int(GetBValue(p));
+        int d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) {
+            bestDist = d;
+            best = static_cast<std::uint32_t>(i);
+        }
+    }
+    return best;
 }
 
 std::uint32_t Bitmap::PixelValue(TColor c) const {
@@ -241,6 +252,12 @@ void Bitmap::ReadRow(int y, TColor* out) const {
         for (int x = 0; x < FWidth; ++x) out[x] = lut[row[x]];
         return;
     }
+    case PixelFormat::Bit15:
+        for (int x = 0; x < FWidth; ++x, row += 2) out[x] = Unpack15(row[0] | (row[1] << 8));
+        return;
+    case PixelFormat::Bit16:
+        for (int x = 0; x < FWidth; ++x, row += 2) out[x] = Unpack16(row[0] | (row[1] << 8));
+        return;
     default:
         for (int x = 0; x < FWidth; ++x) out[x] = ValueColor(RawPixel(x, y));
         return;
@@ -267,8 +284,18 @@ void Bitmap::WriteRow(int y, const TColor* colors) {
         }
         return;
     case PixelFormat::Bit15:
+        for (int x = 0; x < FWidth; ++x, row += 2) {
+            std::uint16_t w = Pack15(colors[x]);
+            row[0] = static_cast<std::uint8_t>(w);
+            row[1] = static_cast<std::uint8_t>(w >> 8);
+        }
+        return;
     case PixelFormat::Bit16:
-        for (int x = 0; x < FWidth; ++x) SetRawPixel(x, y, PixelValue(colors[x]));
+        for (int x = 0; x < FWidth; ++x, row += 2) {
+            std::uint16_t w = Pack16(colors[x]);
+            row[0] = static_cast<std::uint8_t>(w);
+            row[1] = static_cast<std::uint8_t>(w >> 8);
+        }
         return;
     default: {
         if (FPalette.empty()) {
@@ -310,9 +337,18 @@ void Bitmap::SetPixelFormat(PixelFormat format) {
         next.FBits = FBits;
     } else {
         std::vector<TColor> line(static_cast<std::size_t>(FWidth));
-        for (int y = 0; y < FHeight; ++y) {
-            ReadRow(y, line.data());
-            next.WriteRow(y, line.data());
+        if (IsIndexed(format)) {
+            // One matcher for the whole picture: its cells are built once, not once a row.
+            PaletteMatcher m(next.FPalette);
+            for (int y = 0; y < FHeight; ++y) {
+                ReadRow(y, line.data());
+                for (int x = 0; x < FWidth; ++x) next.SetRawPixel(x, y, m.Match(line[x]));
+            }
+        } else {
+            for (int y = 0; y < FHeight; ++y) {
+                ReadRow(y, line.data());
+                next.WriteRow(y, line.data());
+            }
         }
     }
     FBits = std::move(next.FBits);

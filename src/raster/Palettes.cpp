@@ -2,6 +2,8 @@
 
 #include "Numeric.h"
 
+#include <algorithm>
+
 namespace rasto {
 
 const std::vector<TColor>& HalftonePalette() {
@@ -37,67 +39,73 @@ const std::vector<TColor>& BlackWhitePalette() {
 }
 
 PaletteMatcher::PaletteMatcher(const std::vector<TColor>& palette)
-    : FPalette(palette.begin(), palette.begin() + (palette.size() > 256 ? 256 : palette.size())) {
-    FKeys.fill(0xFFFFFFFFu); // no real colour has a top byte
-}
+    : FPalette(palette.begin(), palette.begin() + (palette.size() > 256 ? 256 : palette.size())),
+      FCoarse(4096), FFine(32768) {}
 
-std::uint8_t PaletteMatcher::Search(TColor color) const {
-    int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
-    int best = 0;
-    int bestDist = 1 << 30;
-    for (std::size_t i = 0; i < FPalette.size(); ++i) {
-        TColor p = FPalette[i];
-        int dr = r - int(GetRValue(p)), dg = g - int(GetGValue(p)), db = b - int(GetBValue(p));
-        int d = dr * dr + dg * dg + db * db;
-        if (d < bestDist) {
-            bestDist = d;
-            best = static_cast<int>(i);
-            if (d == 0) break;
+PaletteMatcher::Cell PaletteMatcher::BuildCell(const int low[3], int size,
+                                               const std::uint8_t* entries, unsigned count) {
+    int closest[256];
+    int threshold = 1 << 30;
+    for (unsigned k = 0; k < count; ++k) {
+        TColor p = FPalette[entries[k]];
+        const int c[3] = {int(GetRValue(p)), int(GetGValue(p)), int(GetBValue(p))};
+        int farthest = 0, near = 0;
+        for (int a = 0; a < 3; ++a) {
+            int lo = low[a], hi = low[a] + size - 1;
+            int f = std::max(c[a] - lo, hi - c[a]);
+            int n = c[a] < lo ? lo - c[a] : (c[a] > hi ? c[a] - hi : 0);
+            farthest += f * f;
+            near += n * n;
         }
+        closest[k] = near;
+        threshold = std::min(threshold, farthest);
     }
-    return static_cast<std::uint8_t>(best);
+    Cell cell;
+    cell.Start = static_cast<std::int32_t>(FCandidates.size());
+    for (unsigned k = 0; k < count; ++k)
+        if (closest[k] <= threshold) {
+            FCandidates.push_back(entries[k]);
+            ++cell.Count;
+        }
+    return cell;
 }
 
 std::uint8_t PaletteMatcher::Match(TColor color) {
     color &= 0xFFFFFF;
-    std::uint32_t h = (color * 2654435761u) >> 20;
-    if (FKeys[h] != color) {
-        FKeys[h] = color;
-        FValues[h] = Search(color);
-    }
-    return FValues[h];
-}
-
-namespace {
-
-template <int Bits> std::array<std::uint8_t, 256> NearestLevels() {
-    std::array<std::uint8_t, 256> t{};
-    constexpr unsigned levels = 1u << Bits;
-    for (int v = 0; v < 256; ++v) {
-        int best = 0, bestDist = 1 << 30;
-        for (unsigned l = 0; l < levels; ++l) {
-            int e = Bits == 5 ? From5(l) : From6(l);
-            int d = e > v ? e - v : v - e;
-            if (d < bestDist) {
-                bestDist = d;
-                best = static_cast<int>(l);
-            }
+    if (color == FLastColor) return FLastIndex; // runs of one colour are common
+    if (FPalette.empty()) return 0;
+    const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+    const unsigned fine = (unsigned(r >> 3) << 10) | (unsigned(g >> 3) << 5) | unsigned(b >> 3);
+    if (FFine[fine].Start < 0) {
+        const unsigned coarse =
+            (unsigned(r >> 4) << 8) | (unsigned(g >> 4) << 4) | unsigned(b >> 4);
+        if (FCoarse[coarse].Start < 0) {
+            std::uint8_t all[256];
+            for (unsigned i = 0; i < FPalette.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
+            const int low[3] = {(r >> 4) << 4, (g >> 4) << 4, (b >> 4) << 4};
+            FCoarse[coarse] = BuildCell(low, 16, all, static_cast<unsigned>(FPalette.size()));
         }
-        t[v] = static_cast<std::uint8_t>(best);
+        std::uint8_t parent[256];
+        const Cell& pc = FCoarse[coarse];
+        std::copy_n(FCandidates.data() + pc.Start, pc.Count, parent);
+        const int low[3] = {(r >> 3) << 3, (g >> 3) << 3, (b >> 3) << 3};
+        FFine[fine] = BuildCell(low, 8, parent, pc.Count);
     }
-    return t;
-}
-
-} // namespace
-
-std::uint8_t To5(std::uint8_t v) {
-    static const auto table = NearestLevels<5>();
-    return table[v];
-}
-
-std::uint8_t To6(std::uint8_t v) {
-    static const auto table = NearestLevels<6>();
-    return table[v];
+    const Cell& cell = FFine[fine];
+    const std::uint8_t* cand = FCandidates.data() + cell.Start;
+    int best = cand[0], bestDist = 1 << 30;
+    for (unsigned k = 0; k < cell.Count; ++k) {
+        TColor p = FPalette[cand[k]];
+        int dr = r - int(GetRValue(p)), dg = g - int(GetGValue(p)), db = b - int(GetBValue(p));
+        int d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) {
+            bestDist = d;
+            best = cand[k];
+        }
+    }
+    FLastColor = color;
+    FLastIndex = static_cast<std::uint8_t>(best);
+    return FLastIndex;
 }
 
 } // namespace rasto

@@ -26,27 +26,67 @@ const std::vector<TColor>& SystemPalette16();
 const std::vector<TColor>& BlackWhitePalette();
 
 // Index of the palette entry nearest to a colour (squared RGB distance, lowest index on a tie).
-// Keeps a small cache, so matching the pixels of a picture costs a table look-up for most.
+// The colour cube is cut into cells, each built when first needed, that keep only the entries
+// that can be nearest to some colour inside them: those whose distance to the cell is no more than
+// the smallest farthest-corner distance of any entry. Cells of 16 levels a side are built from the
+// whole palette, cells of 8 from the candidates of the 16-cell around them (a smaller box can only
+// have fewer). A search then looks at a few entries instead of the whole palette, with exactly the
+// same answer.
 class PaletteMatcher {
 public:
     explicit PaletteMatcher(const std::vector<TColor>& palette);
     std::uint8_t Match(TColor color);
 
 private:
+    struct Cell {
+        std::int32_t Start = -1; // into FCandidates; -1 until built
+        std::uint16_t Count = 0;
+    };
     std::vector<TColor> FPalette;
-    std::array<std::uint32_t, 4096> FKeys;
-    std::array<std::uint8_t, 4096> FValues;
-    std::uint8_t Search(TColor color) const;
+    std::vector<Cell> FCoarse; // 16 x 16 x 16
+    std::vector<Cell> FFine;   // 32 x 32 x 32
+    std::vector<std::uint8_t> FCandidates;
+    TColor FLastColor = 0xFFFFFFFFu;
+    std::uint8_t FLastIndex = 0;
+
+    Cell BuildCell(const int low[3], int size, const std::uint8_t* entries, unsigned count);
 };
 
-// 5- and 6-bit channels: the nearest level to an 8-bit value, and the 8-bit value a level reads as.
-std::uint8_t To5(std::uint8_t v);
-std::uint8_t To6(std::uint8_t v);
+// 5- and 6-bit channels: the 8-bit value a level reads as (high bits repeated into the low ones),
+// and the nearest level to an 8-bit value.
 constexpr std::uint8_t From5(unsigned v) {
     return static_cast<std::uint8_t>((v << 3) | (v >> 2));
 }
 constexpr std::uint8_t From6(unsigned v) {
     return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+namespace detail {
+template <int Bits> constexpr std::array<std::uint8_t, 256> NearestLevels() {
+    std::array<std::uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        int best = 0, bestDist = 1 << 30;
+        for (unsigned l = 0; l < (1u << Bits); ++l) {
+            int e = Bits == 5 ? From5(l) : From6(l);
+            int d = e > v ? e - v : v - e;
+            if (d < bestDist) {
+                bestDist = d;
+                best = static_cast<int>(l);
+            }
+        }
+        t[v] = static_cast<std::uint8_t>(best);
+    }
+    return t;
+}
+inline constexpr auto kTo5 = NearestLevels<5>();
+inline constexpr auto kTo6 = NearestLevels<6>();
+} // namespace detail
+
+inline std::uint8_t To5(std::uint8_t v) {
+    return detail::kTo5[v];
+}
+inline std::uint8_t To6(std::uint8_t v) {
+    return detail::kTo6[v];
 }
 
 } // namespace rasto

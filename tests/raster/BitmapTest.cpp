@@ -184,6 +184,31 @@ TEST(PaletteTest, HalftoneHoldsCubeAndNamedColoursOnce) {
     for (const auto& n : kNamedColors) EXPECT_TRUE(unique.count(n.Color)) << n.Name;
 }
 
+TEST(PaletteTest, MatcherAgreesWithAFullSearch) {
+    std::vector<TColor> odd;
+    for (unsigned i = 0; i < 37; ++i) odd.push_back(RGB(i * 97 % 256, i * 53 % 256, i * 181 % 256));
+    odd.push_back(odd[5]); // a repeated entry: the lower index must win
+    for (const auto* palette : {&HalftonePalette(), &SystemPalette16(), &BlackWhitePalette(),
+                                static_cast<const std::vector<TColor>*>(&odd)}) {
+        PaletteMatcher m(*palette);
+        std::uint32_t seed = 12345;
+        for (int n = 0; n < 20000; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            TColor c = seed >> 8;
+            std::size_t best = 0;
+            int bestDist = 1 << 30;
+            for (std::size_t i = 0; i < palette->size(); ++i) {
+                int dr = int(GetRValue(c)) - int(GetRValue((*palette)[i]));
+                int dg = int(GetGValue(c)) - int(GetGValue((*palette)[i]));
+                int db = int(GetBValue(c)) - int(GetBValue((*palette)[i]));
+                int d = dr * dr + dg * dg + db * db;
+                if (d < bestDist) bestDist = d, best = i;
+            }
+            ASSERT_EQ(m.Match(c), best) << std::hex << c;
+        }
+    }
+}
+
 TEST(PaletteTest, SystemPaletteOrder) {
     const std::vector<TColor> expected{clBlack, clMaroon,  clGreen, clOlive, clNavy, clPurple,
                                        clTeal,  clSilver,  clGray,  clRed,   clLime, clYellow,

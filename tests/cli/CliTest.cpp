@@ -1,0 +1,163 @@
+#include "document/Files.h"
+#include "raster/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace rasto;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int Status = -1;
+    std::string Output; // standard output and standard error together
+};
+
+CliRun RunCli(const std::string& args) {
+    CliRun r;
+    std::string command = std::string(RASTO_CLI) + " " + args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.Output.append(buf.data(), n);
+    int status = pclose(p);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Data(const std::string& name) {
+    return std::string(RASTO_TEST_DATA) + "/" + name;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    fs::path Dir;
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("rasto-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    std::string Out(const std::string& name) const { return (Dir / name).string(); }
+};
+
+struct LineCase {
+    const char* Name;
+    const char* Args; // {data} stands for the test data folder
+    int Status;
+    const char* Output;
+};
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const LineCase kInfoCases[] = {
+    {"bmp24", "info {data}/raster/data/rgb24.bmp", 0, "13 7 24\n"},
+    {"bmp8", "info {data}/raster/data/pal8.bmp", 0, "13 7 8\n"},
+    {"bmp_rle8", "info {data}/raster/data/rle8.bmp", 0, "13 7 8\n"},
+    {"bmp4", "info {data}/raster/data/pal4.bmp", 0, "13 7 4\n"},
+    {"bmp1", "info {data}/raster/data/mono1.bmp", 0, "13 7 1\n"},
+    {"bmp565", "info {data}/raster/data/rgb565.bmp", 0, "13 7 16\n"},
+    {"bmp555", "info {data}/raster/data/rgb555.bmp", 0, "13 7 15\n"},
+    {"bmp32", "info {data}/raster/data/argb32.bmp", 0, "13 7 32\n"},
+    {"bmp_core_header", "info {data}/raster/data/os2pal8.bmp", 0, "13 7 8\n"},
+    {"not_a_bmp", "info {data}/raster/data/source.ppm", 1, "Nie można otworzyć pliku.\n"},
+    {"unknown_extension", "info {data}/raster/data/README.md", 1, "Nie można otworzyć pliku.\n"},
+    {"missing_file", "info {data}/no-such.bmp", 1, "Nie można otworzyć pliku.\n"},
+    {"no_arguments", "", 2, nullptr},
+    {"unknown_command", "frobnicate x", 2, nullptr},
+    {"info_two_files", "info a.bmp b.bmp", 2, nullptr},
+};
+
+class CliLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CliLineTest, StatusAndOutput) {
+    const auto& c = GetParam();
+    std::string args = c.Args;
+    for (auto at = args.find("{data}"); at != std::string::npos; at = args.find("{data}"))
+        args.replace(at, 6, RASTO_TEST_DATA);
+    CliRun r = RunCli(args);
+    EXPECT_EQ(r.Status, c.Status) << r.Output;
+    if (c.Output) {
+        EXPECT_EQ(r.Output, c.Output);
+    }
+    if (c.Status == 2) {
+        EXPECT_NE(r.Output.find("usage:"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Info, CliLineTest, ::testing::ValuesIn(kInfoCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CliTest, ConvertKeepsPixelsAndFormatOfEveryBmpKind) {
+    for (const char* name : {"rgb24.bmp", "pal8.bmp", "rle8.bmp", "pal4.bmp", "mono1.bmp",
+                             "rgb565.bmp", "rgb555.bmp", "argb32.bmp", "os2pal8.bmp"}) {
+        std::string in = Data(std::string("raster/data/") + name);
+        CliRun r = RunCli("convert " + in + " " + Out("out.bmp"));
+        ASSERT_EQ(r.Status, 0) << name << ": " << r.Output;
+        Bitmap a = OpenPicture(in), b = OpenPicture(Out("out.bmp"));
+        EXPECT_EQ(b.Format(), a.Format()) << name;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(b.Pixel(x, y), a.Pixel(x, y)) << name;
+    }
+}
+
+TEST_F(CliTest, FailedSaveLeavesTheExistingFileAndNoScratchFiles) {
+    std::string out = Out("keep.png");
+    {
+        FILE* f = std::fopen(out.c_str(), "wb");
+        std::fputs("precious", f);
+        std::fclose(f);
+    }
+    CliRun r = RunCli("convert " + Data("raster/data/rgb24.bmp") + " " + out);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Output, "Nie można zapisać pliku.\n");
+    EXPECT_EQ(fs::file_size(out), 8u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+
+    CliRun intoMissingFolder =
+        RunCli("convert " + Data("raster/data/rgb24.bmp") + " " + Out("no/such/folder/x.bmp"));
+    EXPECT_EQ(intoMissingFolder.Status, 1);
+    EXPECT_EQ(intoMissingFolder.Output, "Nie można zapisać pliku.\n");
+}
+
+TEST_F(CliTest, ConvertReplacesAnExistingFileWhole) {
+    std::string out = Out("x.bmp");
+    ASSERT_EQ(RunCli("convert " + Data("raster/data/pal8.bmp") + " " + out).Status, 0);
+    ASSERT_EQ(RunCli("convert " + Data("raster/data/mono1.bmp") + " " + out).Status, 0);
+    EXPECT_EQ(OpenPicture(out).Format(), PixelFormat::Bit1);
+}
+
+TEST_F(CliTest, NewMakesEachPictureType) {
+    struct {
+        const char* Type;
+        PixelFormat Format;
+        TColor Expected; // red filled, then converted
+    } cases[] = {{"0", PixelFormat::Bit1, clBlack},
+                 {"1", PixelFormat::Bit4, clRed},
+                 {"2", PixelFormat::Bit8, clRed},
+                 {"3", PixelFormat::Bit16, clRed},
+                 {"4", PixelFormat::Bit24, clRed}};
+    for (const auto& c : cases) {
+        CliRun r = RunCli(std::string("new 3 2 ") + c.Type + " FF0000 " + Out("n.bmp"));
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        Bitmap b = OpenPicture(Out("n.bmp"));
+        EXPECT_EQ(b.Format(), c.Format) << c.Type;
+        EXPECT_EQ(b.Width(), 3);
+        EXPECT_EQ(b.Pixel(2, 1), c.Expected) << c.Type;
+    }
+    EXPECT_EQ(RunCli("new 3 2 5 FF0000 " + Out("n.bmp")).Status, 2);
+    EXPECT_EQ(RunCli("new 0 2 1 FF0000 " + Out("n.bmp")).Status, 2);
+    EXPECT_EQ(RunCli("new 3 2 1 red " + Out("n.bmp")).Status, 2);
+}
+
+} // namespace
