@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "formats/Pcxctrl.h"
 #include "raster/Error.h"
 
 #include <cerrno>
@@ -43,6 +44,17 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     case FileKind::Bmp:
         picture.LoadFromStream(bytes);
         return picture;
+    case FileKind::Pcx: {
+        TPCXBitmap pcx;
+        pcx.LoadFromStream(bytes);
+        std::vector<TColor> row(static_cast<std::size_t>(pcx.Width()));
+        return DrawOverWhite(pcx.Width(), pcx.Height(), [&](Bitmap& target) {
+            for (int y = 0; y < pcx.Height(); ++y) {
+                pcx.ReadRow(y, row.data());
+                target.WriteRow(y, row.data());
+            }
+        });
+    }
     default:
         throw Error("Unknown picture file extension");
     }
@@ -51,6 +63,8 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
     switch (kind) {
     case FileKind::Bmp:
+        return picture.SaveToStream();
+    case FileKind::Pcx: // no PCX writer: a ".pcx" name holds BMP data
         return picture.SaveToStream();
     default:
         throw Error("Unknown picture file extension");

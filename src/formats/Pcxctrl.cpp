@@ -1,0 +1,259 @@
+#include "Pcxctrl.h"
+
+#include "raster/Error.h"
+#include "raster/PixelFormat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace rasto {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kPixelDataStart = 128;
+constexpr std::uint8_t kPaletteMarker = 12;
+constexpr std::size_t kTrailingPalette = 769; // the marker and 256 triples
+
+void Put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Red, green, blue triples to blue, green, red, 0 table entries.
+void ConvertTriples(const std::uint8_t* triples, std::size_t count, std::uint8_t* table) {
+    for (std::size_t i = 0; i < count; ++i, triples += 3, table += 4) {
+        table[0] = triples[2];
+        table[1] = triples[1];
+        table[2] = triples[0];
+        table[3] = 0;
+    }
+}
+
+void WriteInfoHeader(std::uint8_t* h, std::int32_t width, std::int32_t height, unsigned bits,
+                     std::uint64_t imageSize, std::uint32_t colorsUsed) {
+    std::memset(h, 0, kInfoHeaderSize);
+    Put32(h, kInfoHeaderSize);
+    Put32(h + 4, static_cast<std::uint32_t>(width));
+    Put32(h + 8, static_cast<std::uint32_t>(height)); // positive: rows stored bottom-up
+    Put16(h + 12, 1);
+    Put16(h + 14, bits);
+    Put32(h + 20, static_cast<std::uint32_t>(imageSize));
+    Put32(h + 32, colorsUsed);
+}
+
+} // namespace
+
+TPCXHeader TPCXHeader::Parse(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, kSize> raw{};
+    std::memcpy(raw.data(), bytes.data(), std::min(bytes.size(), kSize));
+    ByteReader r(raw, kInvalidBitmapText);
+    TPCXHeader h;
+    h.Manufacturer = r.U8();
+    h.Version = r.U8();
+    h.Encoding = r.U8();
+    h.BitsPerPixel = r.U8();
+    h.XMin = r.I16();
+    h.YMin = r.I16();
+    h.XMax = r.I16();
+    h.YMax = r.I16();
+    h.HRes = r.U16();
+    h.VRes = r.U16();
+    r.Read(h.ColorMap.data(), h.ColorMap.size());
+    h.Reserved = r.U8();
+    h.Planes = r.U8();
+    h.BytesPerLine = r.I16();
+    h.PaletteInfo = r.U16();
+    return h;
+}
+
+std::vector<std::uint8_t> TDecoder::BuildInfo(ByteReader& stream) {
+    FInfoSize = static_cast<std::uint16_t>(PaletteSize() + kInfoHeaderSize);
+    std::vector<std::uint8_t> info(FInfoSize);
+    FillInfoHeader(info.data());
+    ReadPalette(stream, info.data());
+    return info;
+}
+
+std::uint64_t TDecoder::ImageSize() const {
+    return static_cast<std::uint64_t>(FRowStride) * static_cast<std::uint64_t>(FHeight);
+}
+
+void TDecoder::FillFileHeader(std::uint8_t* fileHeader) const {
+    fileHeader[0] = 'B';
+    fileHeader[1] = 'M';
+    Put32(fileHeader + 2, static_cast<std::uint32_t>(ImageSize() + FInfoSize + kFileHeaderSize));
+    Put32(fileHeader + 6, 0);
+    Put32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + FInfoSize));
+}
+
+bool TDecoder::SetGeometry(const TPCXHeader& header, int bitsPerPixel, std::int64_t pixelsPerByte) {
+    // Computed in 32 bits from the signed fields, so no window can overflow.
+    std::int32_t width = std::int32_t(header.XMax) - header.XMin + 1;
+    std::int32_t height = std::int32_t(header.YMax) - header.YMin + 1;
+    std::int64_t bytesPerLine = header.BytesPerLine;
+    if (width <= 0 || height <= 0 || bytesPerLine <= 0) return false;
+    if (bytesPerLine * pixelsPerByte < width) return false; // the lines cannot hold the width
+    if (!FitsImageLimits(width, height, bitsPerPixel)) return false;
+    FWidth = width;
+    FHeight = height;
+    // Rows of the picture's own width: that is the row length the BMP reader expects.
+    FRowStride = static_cast<std::int32_t>(RowBytes(width, bitsPerPixel));
+    return true;
+}
+
+void TDecoder::BeginOutput(ByteReader& source, std::vector<std::uint8_t>& output) {
+    std::vector<std::uint8_t> info = BuildInfo(source);
+    FBitsOffset = static_cast<std::int32_t>(kFileHeaderSize + FInfoSize);
+    output.assign(ImageSize() + FInfoSize + kFileHeaderSize, 0);
+    FillFileHeader(output.data());
+    std::memcpy(output.data() + kFileHeaderSize, info.data(), info.size());
+    source.Seek(std::min(kPixelDataStart, source.Size()));
+}
+
+void TDecoder::Fill(ByteReader& source) {
+    std::size_t n = std::min<std::size_t>(kBufferSize, source.Left());
+    source.Read(FBuffer.data(), n);
+    FBufferLen = static_cast<std::int32_t>(n);
+}
+
+void TDecoder::DecodeLine(ByteReader& source, int count, std::uint8_t* line) {
+    if (FBufferPos == 0) Fill(source);
+    // A fill delivers fewer than 1024 bytes only at the end of the source, so a position at the
+    // delivered length below 1024 means the data is exhausted.
+    auto next = [&](std::uint8_t& b) {
+        if (FBufferPos == kBufferSize) {
+            Fill(source);
+            FBufferPos = 0;
+        }
+        if (FBufferPos >= FBufferLen) return false;
+        b = FBuffer[static_cast<std::size_t>(FBufferPos++)];
+        return true;
+    };
+    int written = 0;
+    while (written < count) {
+        std::uint8_t b;
+        if (!next(b)) break;
+        if (b < 0xC0) {
+            line[written++] = b;
+            continue;
+        }
+        std::uint8_t v;
+        if (!next(v)) break;
+        // The part of a run beyond the line would be discarded: the next line starts afresh.
+        int n = std::min(b - 0xC0, count - written);
+        std::memset(line + written, v, static_cast<std::size_t>(n));
+        written += n;
+    }
+    if (written < count) std::memset(line + written, 0, static_cast<std::size_t>(count - written));
+}
+
+void TDecoder256::FillInfoHeader(std::uint8_t* header) {
+    WriteInfoHeader(header, FWidth, FHeight, 8, ImageSize(), 256);
+}
+
+void TDecoder256::ReadPalette(ByteReader& stream, std::uint8_t* info) {
+    // Without the marker the table stays as it is: all black.
+    if (stream.Size() < kTrailingPalette) return;
+    stream.Seek(stream.Size() - kTrailingPalette);
+    if (stream.U8() != kPaletteMarker) return;
+    ConvertTriples(stream.Take(768).data(), 256, info + kInfoHeaderSize);
+}
+
+int TDecoder256::Decode(ByteReader& source, const TPCXHeader& header,
+                        std::vector<std::uint8_t>& output) {
+    if (!SetGeometry(header, 8, 1)) return 0;
+    BeginOutput(source, output);
+    const int bytesPerLine = header.BytesPerLine;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine));
+    for (std::int32_t k = FHeight - 1; k >= 0; --k) {
+        DecodeLine(source, bytesPerLine, line.data());
+        std::memcpy(output.data() + FBitsOffset + std::size_t(FRowStride) * std::size_t(k),
+                    line.data(), static_cast<std::size_t>(FWidth));
+    }
+    return 1;
+}
+
+void TDecoder16::FillInfoHeader(std::uint8_t* header) {
+    WriteInfoHeader(header, FWidth, FHeight, 4, ImageSize(), 0);
+}
+
+void TDecoder16::ReadPalette(ByteReader& stream, std::uint8_t* info) {
+    // The header's colour map, whatever its version byte says.
+    stream.Seek(0);
+    TPCXHeader h = TPCXHeader::Parse(stream.Take(std::min(TPCXHeader::kSize, stream.Left())));
+    ConvertTriples(h.ColorMap.data(), 16, info + kInfoHeaderSize);
+}
+
+int TDecoder16::Decode(ByteReader& source, const TPCXHeader& header,
+                       std::vector<std::uint8_t>& output) {
+    if (!SetGeometry(header, 4, 8)) return 0;
+    BeginOutput(source, output);
+    const int bytesPerPlane = header.BytesPerLine;
+    const int planeLine = 4 * bytesPerPlane;
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(planeLine));
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(planeLine));
+    const int columns = (FWidth + 7) / 8; // plane bytes that hold pixels of the picture
+    const std::size_t used = (std::size_t(FWidth) + 1) / 2;
+    const std::uint8_t* p0 = planes.data();
+    const std::uint8_t* p1 = p0 + bytesPerPlane;
+    const std::uint8_t* p2 = p1 + bytesPerPlane;
+    const std::uint8_t* p3 = p2 + bytesPerPlane;
+    for (std::int32_t k = FHeight - 1; k >= 0; --k) {
+        DecodeLine(source, planeLine, planes.data());
+        // Plane 0 is the least significant bit of a colour index; the left pixel of a pair goes
+        // to the high nibble.
+        for (int c = 0; c < columns; ++c) {
+            unsigned a = p0[c], b = p1[c], d = p2[c], e = p3[c];
+            std::uint8_t* out = packed.data() + 4 * c;
+            for (int j = 0; j < 4; ++j) {
+                out[j] = static_cast<std::uint8_t>(
+                    ((a >> 3) & 0x10) | ((b >> 2) & 0x20) | ((d >> 1) & 0x40) | (e & 0x80) |
+                    ((a >> 6) & 0x01) | ((b >> 5) & 0x02) | ((d >> 4) & 0x04) | ((e >> 3) & 0x08));
+                a <<= 2;
+                b <<= 2;
+                d <<= 2;
+                e <<= 2;
+            }
+        }
+        if (FWidth & 1) packed[used - 1] &= 0xF0; // the pixel beyond the width
+        std::memcpy(output.data() + FBitsOffset + std::size_t(FRowStride) * std::size_t(k),
+                    packed.data(), used);
+    }
+    return 1;
+}
+
+std::optional<std::vector<std::uint8_t>>
+TPCXBitmap::ConvertPcx(std::span<const std::uint8_t> bytes) {
+    ByteReader stream(bytes, kInvalidBitmapText);
+    FHeader = TPCXHeader::Parse(bytes.first(std::min(bytes.size(), TPCXHeader::kSize)));
+    if (FHeader.Manufacturer != 10) return std::nullopt;
+    if (FHeader.BitsPerPixel == 8 && FHeader.Planes == 1)
+        FIs256 = true;
+    else if (FHeader.BitsPerPixel == 1 && FHeader.Planes == 4)
+        FIs256 = false;
+    else
+        return std::nullopt;
+    std::unique_ptr<TDecoder> decoder;
+    if (FIs256)
+        decoder = std::make_unique<TDecoder256>();
+    else
+        decoder = std::make_unique<TDecoder16>();
+    std::vector<std::uint8_t> output;
+    if (decoder->Decode(stream, FHeader, output) != 1) return std::nullopt;
+    return output;
+}
+
+void TPCXBitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    if (auto image = ConvertPcx(bytes))
+        Bitmap::LoadFromStream(*image);
+    else
+        Bitmap::LoadFromStream(bytes);
+}
+
+} // namespace rasto
