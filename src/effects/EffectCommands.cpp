@@ -2,9 +2,6 @@
 
 #include "raster/Error.h"
 
-#include <cstring>
-#include <vector>
-
 namespace rasto {
 
 namespace {
@@ -55,10 +52,13 @@ Bitmap RunVerticalLines(const Bitmap& s, const EffectInputs& in, const Progress&
     return VerticalLines(s, 1, in.PenColor, p);
 }
 
-// The noise command works on a white device-format copy of the picture and draws it back.
+// The noise command draws the picture onto a white device-format bitmap T, runs Noise on T and
+// draws T back. The device format holds every colour, so T's untouched pixels come back as the
+// nearest colours of their own, and each noise pixel as the nearest colour of the last draw there.
+// Running Noise on a copy in the picture's own format and drawing that back gives the same pixels
+// in one pass less.
 Bitmap RunNoise(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    Bitmap work(s.Width(), s.Height());
-    DrawPicture(work, s);
+    Bitmap work = s;
     Noise(work, 6000);
     if (p) p(s.Height(), s.Height());
     return work;
@@ -141,20 +141,6 @@ void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInpu
         DrawPicture(picture, result);
     else
         picture.Assign(result);
-}
-
-void DrawPicture(Bitmap& target, const Bitmap& source) {
-    int w = std::min(target.Width(), source.Width());
-    int h = std::min(target.Height(), source.Height());
-    if (w <= 0 || h <= 0) return;
-    std::vector<TColor> line(static_cast<std::size_t>(source.Width()));
-    std::vector<TColor> dst(static_cast<std::size_t>(target.Width()));
-    for (int y = 0; y < h; ++y) {
-        source.ReadRow(y, line.data());
-        target.ReadRow(y, dst.data());
-        std::memcpy(dst.data(), line.data(), static_cast<std::size_t>(w) * sizeof(TColor));
-        target.WriteRow(y, dst.data());
-    }
 }
 
 void SetColorDepth(Bitmap& picture, PixelFormat format) {

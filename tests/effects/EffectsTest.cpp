@@ -1,0 +1,682 @@
+// The effect routines and the effect commands' work on a picture: the worked examples of their
+// rules, and the row-based routines held to the pixel-by-pixel reference on pictures of every
+// format, padding bytes included.
+#include "ReferenceEffects.h"
+
+#include "document/Undo.h"
+#include "effects/EffectCommands.h"
+#include "effects/VexBitmapEffects.h"
+#include "raster/Error.h"
+#include "raster/Numeric.h"
+#include "raster/Palettes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace rasto;
+
+namespace {
+
+constexpr PixelFormat kAllFormats[] = {PixelFormat::Device, PixelFormat::Bit1,  PixelFormat::Bit4,
+                                       PixelFormat::Bit8,   PixelFormat::Bit15, PixelFormat::Bit16,
+                                       PixelFormat::Bit24,  PixelFormat::Bit32};
+
+// Every byte random, padding and fourth bytes included. Indexed pictures get a palette of random
+// colours, shorter than the format allows and with repeated entries, so that indices past the end
+// and ties of the nearest-colour match both occur.
+Bitmap RandomPicture(int w, int h, PixelFormat f, unsigned seed) {
+    std::mt19937 gen(seed);
+    Bitmap bmp(w, h, f);
+    for (std::size_t i = 0; i < bmp.ByteSize(); ++i)
+        bmp.Bits()[i] = static_cast<std::uint8_t>(gen());
+    if (IsIndexed(f)) {
+        std::size_t n = std::size_t(1) << bmp.BitsPerPixel();
+        Palette p;
+        for (std::size_t i = 0; i + (n > 2 ? 2 : 0) < n; ++i) p.push_back(gen() & 0xFFFFFF);
+        if (p.size() > 3) p[p.size() - 1] = p[1];
+        bmp.SetPalette(p);
+    }
+    return bmp;
+}
+
+Bitmap Solid(int w, int h, TColor c, PixelFormat f = PixelFormat::Bit24) {
+    Bitmap bmp(w, h, f);
+    FillBitmap(bmp, c);
+    return bmp;
+}
+
+// Same size, format, palette and every byte of the rows, padding included.
+::testing::AssertionResult SameBytes(const Bitmap& a, const Bitmap& b) {
+    if (!SamePicture(a, b)) return ::testing::AssertionFailure() << "pictures differ";
+    if (a.ByteSize() != b.ByteSize() || std::memcmp(a.Bits(), b.Bits(), a.ByteSize()) != 0)
+        return ::testing::AssertionFailure() << "padding bytes differ";
+    return ::testing::AssertionSuccess();
+}
+
+std::string FormatLabel(PixelFormat f) {
+    return FormatName(f);
+}
+
+// --- row-based routines against the reference ---------------------------------------------------
+
+struct RoutinePair {
+    const char* Name;
+    std::function<Bitmap(const Bitmap&)> Fast;
+    std::function<Bitmap(const Bitmap&)> Slow;
+};
+
+const std::vector<RoutinePair>& Routines() {
+    static const std::vector<RoutinePair> routines = {
+        {"Light", [](const Bitmap& b) { return Light(b); }, reference::Light},
+        {"Dark", [](const Bitmap& b) { return Dark(b); }, reference::Dark},
+        {"Negative", [](const Bitmap& b) { return Negative(b); }, reference::Negative},
+        {"RemoveRed", [](const Bitmap& b) { return RemoveRed(b); }, reference::RemoveRed},
+        {"RemoveGreen", [](const Bitmap& b) { return RemoveGreen(b); }, reference::RemoveGreen},
+        {"RemoveBlue", [](const Bitmap& b) { return RemoveBlue(b); }, reference::RemoveBlue},
+        {"Blur", [](const Bitmap& b) { return Blur(b); }, reference::Blur},
+        {"BlurMore", [](const Bitmap& b) { return BlurMore(b); }, reference::BlurMore},
+        {"OldTV", [](const Bitmap& b) { return OldTV(b); }, reference::OldTV},
+        {"FlipVertical", [](const Bitmap& b) { return FlipVertical(b); }, reference::FlipVertical},
+        {"FlipHorizontal", [](const Bitmap& b) { return FlipHorizontal(b); },
+         reference::FlipHorizontal},
+        {"RotateLeft90", [](const Bitmap& b) { return RotateLeft90(b); }, reference::RotateLeft90},
+        {"RotateRight90", [](const Bitmap& b) { return RotateRight90(b); },
+         reference::RotateRight90},
+        {"HorizontalLines0", [](const Bitmap& b) { return HorizontalLines(b, 0, clRed); },
+         [](const Bitmap& b) { return reference::HorizontalLines(b, 0, clRed); }},
+        {"HorizontalLines2", [](const Bitmap& b) { return HorizontalLines(b, 2, 0x123456); },
+         [](const Bitmap& b) { return reference::HorizontalLines(b, 2, 0x123456); }},
+        {"VerticalLines1", [](const Bitmap& b) { return VerticalLines(b, 1, clNavy); },
+         [](const Bitmap& b) { return reference::VerticalLines(b, 1, clNavy); }},
+        {"VerticalLines3", [](const Bitmap& b) { return VerticalLines(b, 3, 0xABCDEF); },
+         [](const Bitmap& b) { return reference::VerticalLines(b, 3, 0xABCDEF); }},
+    };
+    return routines;
+}
+
+struct Size {
+    int W, H;
+};
+constexpr Size kSizes[] = {{1, 1},  {2, 3},   {5, 4}, {9, 7}, {17, 3},
+                           {33, 2}, {70, 40}, {0, 3}, {4, 0}};
+
+class RoutineMatchesReference
+    : public ::testing::TestWithParam<std::tuple<std::size_t, PixelFormat>> {};
+
+TEST_P(RoutineMatchesReference, OnRandomPicturesOfEverySize) {
+    const RoutinePair& r = Routines()[std::get<0>(GetParam())];
+    PixelFormat f = std::get<1>(GetParam());
+    unsigned seed = 1;
+    for (Size s : kSizes) {
+        SCOPED_TRACE(std::to_string(s.W) + "x" + std::to_string(s.H));
+        Bitmap source = RandomPicture(s.W, s.H, f, seed++);
+        Bitmap before = source;
+        if (s.H == 0 && (std::string(r.Name) == "Light" || std::string(r.Name) == "Dark")) {
+            EXPECT_THROW(r.Fast(source), Error);
+            continue;
+        }
+        Bitmap fast = r.Fast(source);
+        Bitmap slow = r.Slow(source);
+        EXPECT_TRUE(SameBytes(fast, slow));
+        EXPECT_TRUE(SameBytes(source, before)) << "the source changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, RoutineMatchesReference,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, Routines().size()),
+                                            ::testing::ValuesIn(kAllFormats)),
+                         [](const auto& info) {
+                             return std::string(Routines()[std::get<0>(info.param)].Name) + "_" +
+                                    FormatLabel(std::get<1>(info.param));
+                         });
+
+// The commands' steps on the picture, against the steps done pixel by pixel (the noise command
+// through a white device-format bitmap, as the command's rules have it).
+class CommandMatchesReference
+    : public ::testing::TestWithParam<std::tuple<std::size_t, PixelFormat>> {};
+
+TEST_P(CommandMatchesReference, OnRandomPictures) {
+    const EffectCommand& c = kEffectCommands[std::get<0>(GetParam())];
+    PixelFormat f = std::get<1>(GetParam());
+    unsigned seed = 100;
+    for (Size s : {Size{1, 1}, Size{6, 5}, Size{31, 9}, Size{80, 60}}) {
+        SCOPED_TRACE(std::to_string(s.W) + "x" + std::to_string(s.H));
+        Bitmap fast = RandomPicture(s.W, s.H, f, seed++);
+        Bitmap slow = fast;
+        RandomGenerator random;
+        random.Seed = 0x12345678u;
+        ProgramRandom().Seed = random.Seed;
+        ApplyEffect(c, fast, EffectInputs{0x4080C0});
+        reference::Command(c.RoutineName, slow, 0x4080C0, random);
+        EXPECT_TRUE(SameBytes(fast, slow));
+        EXPECT_EQ(ProgramRandom().Seed, random.Seed) << "a different number of draws";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, CommandMatchesReference,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, kEffectCount),
+                                            ::testing::ValuesIn(kAllFormats)),
+                         [](const auto& info) {
+                             return std::string(
+                                        kEffectCommands[std::get<0>(info.param)].RoutineName) +
+                                    "_" + FormatLabel(std::get<1>(info.param));
+                         });
+
+TEST(DrawPicture, MatchesPixelByPixelDrawingAcrossFormats) {
+    unsigned seed = 500;
+    for (PixelFormat from : kAllFormats)
+        for (PixelFormat to : kAllFormats) {
+            SCOPED_TRACE(FormatLabel(from) + " onto " + FormatLabel(to));
+            Bitmap source = RandomPicture(11, 5, from, seed++);
+            Bitmap fast = RandomPicture(13, 4, to, seed++); // wider and lower than the source
+            Bitmap slow = fast;
+            DrawPicture(fast, source);
+            reference::Draw(slow, source);
+            EXPECT_TRUE(SameBytes(fast, slow));
+        }
+}
+
+// --- worked examples ----------------------------------------------------------------------------
+
+// Channel value expected at each pixel of a w x h grey result, row by row.
+void ExpectGrey(const Bitmap& bmp, const std::vector<std::vector<int>>& rows) {
+    ASSERT_EQ(bmp.Height(), static_cast<int>(rows.size()));
+    for (int y = 0; y < bmp.Height(); ++y) {
+        ASSERT_EQ(bmp.Width(), static_cast<int>(rows[y].size()));
+        for (int x = 0; x < bmp.Width(); ++x) {
+            auto v = static_cast<unsigned>(rows[y][x]);
+            EXPECT_EQ(bmp.Pixel(x, y), RGB(v, v, v)) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST(Blur, BlackPictureEdgesAndCorners) {
+    for (PixelFormat f : {PixelFormat::Bit24, PixelFormat::Device, PixelFormat::Bit32}) {
+        SCOPED_TRACE(FormatLabel(f));
+        Bitmap black = Solid(4, 3, clBlack, f);
+        ExpectGrey(Blur(black), {{128, 64, 64, 128}, {64, 0, 0, 64}, {128, 64, 64, 128}});
+        ExpectGrey(BlurMore(black), {{159, 96, 96, 159}, {96, 0, 0, 96}, {159, 96, 96, 159}});
+    }
+}
+
+TEST(Blur, SingleWhitePixelInsideBlack) {
+    Bitmap bmp = Solid(5, 5, clBlack);
+    bmp.SetPixel(2, 2, clWhite);
+    Bitmap blur = Blur(bmp), more = BlurMore(bmp);
+    EXPECT_EQ(blur.Pixel(2, 2), clBlack);
+    EXPECT_EQ(more.Pixel(2, 2), clBlack);
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        EXPECT_EQ(blur.Pixel(2 + dx, 2 + dy), RGB(64, 64, 64));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) {
+                EXPECT_EQ(more.Pixel(2 + dx, 2 + dy), RGB(32, 32, 32));
+            }
+    EXPECT_EQ(blur.Pixel(1, 1), clBlack); // a diagonal neighbour takes no part in Blur
+}
+
+TEST(Blur, OnePixelBecomesWhiteAndSolidInsideStays) {
+    for (PixelFormat f : kAllFormats) {
+        SCOPED_TRACE(FormatLabel(f));
+        EXPECT_EQ(Blur(Solid(1, 1, clMaroon, f)).Pixel(0, 0), clWhite);
+        EXPECT_EQ(BlurMore(Solid(1, 1, clMaroon, f)).Pixel(0, 0), clWhite);
+        Bitmap teal = Solid(4, 4, clTeal, f);
+        TColor held = teal.Pixel(0, 0); // teal as near as the format holds it
+        EXPECT_EQ(Blur(teal).Pixel(1, 2), held);
+        EXPECT_EQ(BlurMore(teal).Pixel(2, 1), held);
+    }
+}
+
+TEST(Blur, RoundsHalvesToEven) {
+    // The middle pixel of a one-row picture: the neighbours above and below are outside (255
+    // each), so the sum of a channel is 510 + left + right.
+    struct Case {
+        unsigned Left, Right, Expected;
+    };
+    for (Case c : {Case{0, 0, 128}, Case{2, 2, 128}, Case{4, 4, 130}, Case{1, 2, 128},
+                   Case{3, 3, 129}, Case{3, 4, 129}}) {
+        Bitmap bmp(3, 1, PixelFormat::Bit24);
+        bmp.SetPixel(0, 0, RGB(c.Left, c.Left, c.Left));
+        bmp.SetPixel(2, 0, RGB(c.Right, c.Right, c.Right));
+        EXPECT_EQ(GetRValue(Blur(bmp).Pixel(1, 0)), c.Expected) << c.Left << "+" << c.Right;
+    }
+}
+
+TEST(OldTV, ShiftsGreenLeftAndBlueRight) {
+    for (PixelFormat f :
+         {PixelFormat::Bit24, PixelFormat::Bit32, PixelFormat::Device, PixelFormat::Bit16}) {
+        SCOPED_TRACE(FormatLabel(f));
+        TColor c = RGB(200, 64, 8);
+        Bitmap tv = OldTV(Solid(4, 2, c, f));
+        Bitmap expected = Solid(4, 2, c, f);
+        for (int y = 0; y < 2; ++y) {
+            expected.SetPixel(0, y, RGB(200, 64, 255));
+            expected.SetPixel(3, y, RGB(200, 255, 8));
+        }
+        EXPECT_TRUE(SamePicture(tv, expected));
+        EXPECT_EQ(OldTV(Solid(1, 3, c, f)).Pixel(0, 1),
+                  Solid(1, 1, RGB(200, 255, 255), f).Pixel(0, 0));
+    }
+    Bitmap ramp(3, 1, PixelFormat::Bit24);
+    ramp.SetPixel(0, 0, RGB(1, 2, 3));
+    ramp.SetPixel(1, 0, RGB(4, 5, 6));
+    ramp.SetPixel(2, 0, RGB(7, 8, 9));
+    Bitmap tv = OldTV(ramp);
+    EXPECT_EQ(tv.Pixel(0, 0), RGB(1, 5, 255));
+    EXPECT_EQ(tv.Pixel(1, 0), RGB(4, 8, 3));
+    EXPECT_EQ(tv.Pixel(2, 0), RGB(7, 255, 6));
+}
+
+struct LinesCase {
+    const char* Name;
+    int W, H;
+    std::uint8_t Spacing;
+    std::vector<int> Lines; // rows (or columns) that take the colour
+};
+
+TEST(Lines, RowsAndColumnsTaken) {
+    std::vector<int> every300(300);
+    for (int i = 0; i < 300; ++i) every300[i] = i;
+    const LinesCase cases[] = {
+        {"five rows spacing 1", 3, 5, 1, {0, 2, 4}},
+        {"five rows spacing 0", 3, 5, 0, {0, 1, 2, 3, 4}},
+        {"300 rows spacing 255", 2, 300, 255, {0, 256}},
+        {"300 rows spacing 0", 1, 300, 0, every300},
+        {"one row", 4, 1, 1, {0}},
+        {"six rows spacing 2", 2, 6, 2, {0, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (PixelFormat f : kAllFormats) {
+            SCOPED_TRACE(FormatLabel(f));
+            Bitmap white = Solid(c.W, c.H, clWhite, f);
+            Bitmap h = HorizontalLines(white, c.Spacing, clBlack);
+            Bitmap v = VerticalLines(Solid(c.H, c.W, clWhite, f), c.Spacing, clBlack);
+            for (int p = 0; p < c.H; ++p) {
+                bool line = std::find(c.Lines.begin(), c.Lines.end(), p) != c.Lines.end();
+                TColor want = line ? clBlack : clWhite;
+                for (int q = 0; q < c.W; ++q) {
+                    ASSERT_EQ(h.Pixel(q, p), want) << "row " << p;
+                    ASSERT_EQ(v.Pixel(p, q), want) << "column " << p;
+                }
+            }
+        }
+    }
+}
+
+TEST(Lines, OnePixelWideColumnAndNearestColour) {
+    Bitmap v = VerticalLines(Solid(1, 4, clWhite), 1, clRed);
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(v.Pixel(0, y), clRed);
+    // A colour the format cannot hold is stored as its nearest.
+    Bitmap pal = VerticalLines(Solid(3, 2, clWhite, PixelFormat::Bit4), 1, RGB(250, 10, 5));
+    EXPECT_EQ(pal.Pixel(0, 0), clRed);
+    EXPECT_EQ(pal.Pixel(1, 0), clWhite);
+    EXPECT_EQ(pal.Pixel(2, 1), clRed);
+}
+
+TEST(FlipsAndRotations, WorkedExample) {
+    // Digits stand for colours.
+    auto colour = [](int d) { return RGB(10 * d, 20 * d, 30 * d); };
+    struct Case {
+        const char* Name;
+        std::function<Bitmap(const Bitmap&)> Routine;
+        int W, H;
+        std::vector<std::vector<int>> Rows;
+    };
+    const Case cases[] = {
+        {"FlipVertical",
+         [](const Bitmap& b) { return FlipVertical(b); },
+         3,
+         2,
+         {{4, 5, 6}, {1, 2, 3}}},
+        {"FlipHorizontal",
+         [](const Bitmap& b) { return FlipHorizontal(b); },
+         3,
+         2,
+         {{3, 2, 1}, {6, 5, 4}}},
+        {"RotateLeft90",
+         [](const Bitmap& b) { return RotateLeft90(b); },
+         2,
+         3,
+         {{3, 6}, {2, 5}, {1, 4}}},
+        {"RotateRight90",
+         [](const Bitmap& b) { return RotateRight90(b); },
+         2,
+         3,
+         {{4, 1}, {5, 2}, {6, 3}}},
+    };
+    for (PixelFormat f : {PixelFormat::Bit24, PixelFormat::Bit32, PixelFormat::Device}) {
+        Bitmap source(3, 2, f);
+        for (int x = 0; x < 3; ++x) {
+            source.SetPixel(x, 0, colour(x + 1));
+            source.SetPixel(x, 1, colour(x + 4));
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " " + FormatLabel(f));
+            Bitmap r = c.Routine(source);
+            ASSERT_EQ(r.Width(), c.W);
+            ASSERT_EQ(r.Height(), c.H);
+            bool rotation = c.W != 3;
+            EXPECT_EQ(r.Format(), rotation ? PixelFormat::Device : f);
+            for (int y = 0; y < c.H; ++y)
+                for (int x = 0; x < c.W; ++x) EXPECT_EQ(r.Pixel(x, y), colour(c.Rows[y][x]));
+        }
+    }
+}
+
+TEST(FlipsAndRotations, RoundTrips) {
+    for (PixelFormat f : kAllFormats) {
+        SCOPED_TRACE(FormatLabel(f));
+        Bitmap pic(7, 5, f);
+        std::mt19937 gen(7);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) pic.SetPixel(x, y, gen() & 0xFFFFFF);
+        EXPECT_TRUE(SamePicture(FlipVertical(FlipVertical(pic)), pic));
+        EXPECT_TRUE(SamePicture(FlipHorizontal(FlipHorizontal(pic)), pic));
+        Bitmap device = pic;
+        device.SetPixelFormat(PixelFormat::Device);
+        EXPECT_TRUE(SamePicture(RotateRight90(RotateLeft90(pic)), device));
+        Bitmap four = pic;
+        for (int i = 0; i < 4; ++i) four = RotateLeft90(four);
+        EXPECT_TRUE(SamePicture(four, device));
+        Bitmap olive = Solid(1, 6, clOlive, f);
+        olive.SetPixel(0, 5, clRed);
+        Bitmap row = RotateLeft90(olive);
+        ASSERT_EQ(row.Width(), 6);
+        ASSERT_EQ(row.Height(), 1);
+        EXPECT_EQ(row.Pixel(5, 0), olive.Pixel(0, 5));
+        EXPECT_EQ(row.Pixel(0, 0), olive.Pixel(0, 0));
+    }
+    for (auto rotate : {RotateLeft90, RotateRight90}) {
+        Bitmap empty = rotate(Bitmap(0, 4, PixelFormat::Bit8), {});
+        EXPECT_EQ(empty.Width(), 4);
+        EXPECT_EQ(empty.Height(), 0);
+    }
+}
+
+TEST(FlipsAndRotations, RotatedEightBitKeepsColoursNotPalette) {
+    Bitmap pic(2, 2, PixelFormat::Bit8);
+    pic.SetPixel(0, 0, clPurple);
+    pic.SetPixel(1, 1, RGB(51, 102, 153));
+    Bitmap r = RotateRight90(pic);
+    EXPECT_EQ(r.Format(), PixelFormat::Device);
+    EXPECT_TRUE(r.GetPalette().empty());
+    EXPECT_EQ(r.Pixel(1, 0), clPurple);
+    EXPECT_EQ(r.Pixel(0, 1), RGB(51, 102, 153));
+}
+
+TEST(LightDark, GivenPixels) {
+    Bitmap a = Solid(1, 1, RGB(255, 0, 10));
+    EXPECT_EQ(Light(a).Pixel(0, 0), RGB(255, 1, 11));
+    Bitmap b = Solid(1, 1, RGB(0, 5, 255));
+    EXPECT_EQ(Dark(b).Pixel(0, 0), RGB(0, 4, 254));
+    // Light then Dark brings 255 back as 254.
+    EXPECT_EQ(Dark(Light(a)).Pixel(0, 0), RGB(254, 0, 10));
+}
+
+TEST(LightDark, PaddingBytesAndFourthBytesStepToo) {
+    Bitmap a(1, 2, PixelFormat::Bit24); // 3 pixel bytes and one padding byte a row
+    a.Bits()[3] = 254;
+    a.Bits()[7] = 255;
+    Bitmap light = Light(a);
+    EXPECT_EQ(light.Bits()[3], 255);
+    EXPECT_EQ(light.Bits()[7], 255);
+    EXPECT_EQ(light.Bits()[0], 1);
+    Bitmap b(1, 1, PixelFormat::Bit32);
+    b.Bits()[3] = 7;
+    EXPECT_EQ(Dark(b).Bits()[3], 6);
+}
+
+TEST(LightDark, EightBitRaisesEveryIndex) {
+    Bitmap pic(4, 1, PixelFormat::Bit8);
+    const std::uint8_t idx[4] = {0, 17, 254, 255};
+    std::memcpy(pic.ScanLine(0), idx, 4);
+    Bitmap light = Light(pic);
+    const auto& pal = HalftonePalette();
+    EXPECT_EQ(light.Pixel(0, 0), pal[1]);
+    EXPECT_EQ(light.Pixel(1, 0), pal[18]);
+    EXPECT_EQ(light.Pixel(2, 0), pal[255]);
+    EXPECT_EQ(light.Pixel(3, 0), pal[255]);
+    EXPECT_EQ(light.GetPalette(), pal);
+}
+
+TEST(LightDark, NoRowsFailsOneRowWorks) {
+    Bitmap none(5, 0, PixelFormat::Bit24);
+    try {
+        (void)Light(none);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Scan line index out of range");
+    }
+    EXPECT_THROW((void)Dark(none), Error);
+    EXPECT_EQ(Light(Solid(3, 1, RGB(1, 2, 3))).Pixel(2, 0), RGB(2, 3, 4));
+}
+
+TEST(ColourEffects, NegativeAndRemovals) {
+    Bitmap a = Solid(2, 2, RGB(10, 20, 30));
+    EXPECT_EQ(RemoveRed(a).Pixel(1, 1), RGB(0, 20, 30));
+    EXPECT_EQ(RemoveGreen(a).Pixel(1, 1), RGB(10, 0, 30));
+    EXPECT_EQ(RemoveBlue(a).Pixel(1, 1), RGB(10, 20, 0));
+    EXPECT_EQ(Negative(a).Pixel(0, 1), RGB(245, 235, 225));
+    EXPECT_TRUE(SamePicture(RemoveRed(Solid(3, 3, clRed)), Solid(3, 3, clBlack)));
+    Bitmap photo = RandomPicture(9, 4, PixelFormat::Bit24, 3);
+    EXPECT_TRUE(SameBytes(Negative(Negative(photo)), photo));
+}
+
+TEST(Noise, OnePixelKeepsTheLastOf6001Draws) {
+    for (PixelFormat f : {PixelFormat::Device, PixelFormat::Bit24}) {
+        ProgramRandom().Seed = 0;
+        Bitmap one = Solid(1, 1, clWhite, f);
+        Noise(one, 6000);
+        EXPECT_EQ(one.Pixel(0, 0), RGB(133, 93, 64));
+        EXPECT_EQ(ProgramRandom().Seed, 3977431069u); // 6001 x 5 draws
+    }
+}
+
+TEST(Noise, FirstPatternAfterStart) {
+    ProgramRandom().Seed = 0;
+    Bitmap pic = Solid(4, 3, clWhite, PixelFormat::Device);
+    Noise(pic, 2);
+    Bitmap expected = Solid(4, 3, clWhite, PixelFormat::Device);
+    expected.SetPixel(1, 0, RGB(219, 8, 0));
+    expected.SetPixel(1, 1, RGB(41, 81, 171));
+    expected.SetPixel(0, 2, RGB(17, 121, 20));
+    EXPECT_TRUE(SamePicture(pic, expected));
+}
+
+TEST(Noise, CountsAndLimits) {
+    ProgramRandom().Seed = 0;
+    Bitmap pic = Solid(200, 150, clWhite, PixelFormat::Device);
+    Bitmap noisy = pic;
+    Noise(noisy, 6000);
+    int changed = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            TColor c = noisy.Pixel(x, y);
+            if (c != clWhite) {
+                ++changed;
+                EXPECT_LT(GetRValue(c), 255u);
+                EXPECT_LT(GetGValue(c), 255u);
+                EXPECT_LT(GetBValue(c), 255u);
+            }
+        }
+    EXPECT_LE(changed, 6001);
+    EXPECT_GT(changed, 5000);
+
+    std::uint32_t seed = ProgramRandom().Seed;
+    Noise(noisy, -1);
+    EXPECT_EQ(ProgramRandom().Seed, seed);
+    Noise(noisy, 0); // one pixel, five draws
+    RandomGenerator five;
+    five.Seed = seed;
+    for (int i = 0; i < 5; ++i) five.Next(1);
+    EXPECT_EQ(ProgramRandom().Seed, five.Seed);
+
+    Bitmap empty(0, 5, PixelFormat::Device);
+    Noise(empty, 10); // draws are made, nothing is written
+    EXPECT_EQ(empty.Width(), 0);
+}
+
+// --- commands -----------------------------------------------------------------------------------
+
+TEST(EffectTable, MenusAndToolBarFollowTheRows) {
+    std::string effects, rotate, bar;
+    for (const auto& c : kEffectCommands) {
+        std::string& menu = c.Menu == EffectMenu::Effects ? effects : rotate;
+        if (c.SeparatorBefore && !menu.empty()) menu += "| ";
+        menu += std::string(c.MenuItem) + " ";
+        if (c.SeparatorBefore && !bar.empty()) bar += "| ";
+        bar += std::string(c.Button) + " ";
+    }
+    EXPECT_EQ(effects, "Blur1 BlurMore1 | Noise1 | Light1 Dark1 | Negatyw1 | Usuczerwie1 Usuziele1 "
+                       "Usubkit1 | OdbicielustrzanewPionie1 OdbicielustrzanewPoziomie1 | "
+                       "StaryTelewizor1 | Poziomelinie1 Pionowelinie1 ");
+    EXPECT_EQ(rotate, "WLewoo90sopni1 Wlewoo90sopni2 ");
+    EXPECT_EQ(bar, "ToolButton2 ToolButton24 | ToolButton51 | ToolButton26 ToolButton27 | "
+                   "ToolButton28 | ToolButton31 ToolButton32 ToolButton33 | ToolButton35 "
+                   "ToolButton36 | ToolButton38 | ToolButton40 ToolButton41 | ToolButton54 "
+                   "ToolButton55 ");
+    for (const auto& c : kEffectCommands) {
+        EXPECT_EQ(FindEffectByCliName(c.CliName), &c);
+        EXPECT_EQ(FindEffectByButton(c.Button), &c);
+        EXPECT_EQ(c.Placement, std::string(c.RoutineName) == "Light" ||
+                                       std::string(c.RoutineName) == "Dark" ||
+                                       std::string(c.RoutineName) == "Noise"
+                                   ? EffectPlacement::Draw
+                                   : EffectPlacement::Replace);
+    }
+    EXPECT_EQ(FindEffectByCliName("sharpen"), nullptr);
+}
+
+TEST(EffectCommand, LightKeepsFormatAndPaletteRotationGivesDevice) {
+    Bitmap pic(3, 2, PixelFormat::Bit8);
+    Palette p = HalftonePalette();
+    p[1] = clRed;
+    pic.SetPalette(p);
+    ApplyEffect(*FindEffectByCliName("light"), pic, {});
+    EXPECT_EQ(pic.Format(), PixelFormat::Bit8);
+    EXPECT_EQ(pic.GetPalette(), p);
+    EXPECT_EQ(pic.Pixel(2, 1), clRed);
+
+    Bitmap wide = Solid(200, 100, clLime, PixelFormat::Bit16);
+    ApplyEffect(*FindEffectByCliName("rotate-left"), wide, {});
+    EXPECT_EQ(wide.Width(), 100);
+    EXPECT_EQ(wide.Height(), 200);
+    EXPECT_EQ(wide.Format(), PixelFormat::Device);
+}
+
+TEST(EffectCommand, LinesUseThePenColour) {
+    Bitmap pic = Solid(4, 5, clWhite);
+    ApplyEffect(*FindEffectByCliName("hlines"), pic, {clBlack});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(pic.Pixel(x, y), y % 2 ? clWhite : clBlack);
+    Bitmap cols = Solid(5, 2, clWhite);
+    ApplyEffect(*FindEffectByCliName("vlines"), cols, {clBlue});
+    EXPECT_EQ(cols.Pixel(4, 1), clBlue);
+    EXPECT_EQ(cols.Pixel(3, 1), clWhite);
+}
+
+TEST(EffectCommand, NoiseChangesAtMost6001PixelsAndKeepsFormat) {
+    ProgramRandom().Seed = 0;
+    Bitmap pic = Solid(300, 200, clWhite, PixelFormat::Bit8);
+    ApplyEffect(*FindEffectByCliName("noise"), pic, {});
+    EXPECT_EQ(pic.Format(), PixelFormat::Bit8);
+    int changed = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) changed += pic.Pixel(x, y) != clWhite;
+    EXPECT_LE(changed, 6001);
+    EXPECT_GT(changed, 5000);
+}
+
+TEST(EffectCommand, FailedLightLeavesThePicture) {
+    Bitmap pic(6, 0, PixelFormat::Bit24);
+    Bitmap before = pic;
+    EXPECT_THROW(ApplyEffect(*FindEffectByCliName("dark"), pic, {}), Error);
+    EXPECT_TRUE(SameBytes(pic, before));
+}
+
+TEST(EffectCommand, UndoRestoresThePictureBeforeEveryEffect) {
+    for (const auto& c : kEffectCommands) {
+        SCOPED_TRACE(c.CliName);
+        UndoHistory undo;
+        Bitmap pic = RandomPicture(6, 4, PixelFormat::Bit4, 9);
+        Bitmap before = pic;
+        undo.TakeUndoSnapshot(pic, 1);
+        ApplyEffect(c, pic, {clRed});
+        EXPECT_FALSE(SamePicture(pic, before));
+        ASSERT_TRUE(undo.Undo(pic, 1));
+        EXPECT_TRUE(SamePicture(pic, before));
+    }
+}
+
+// --- colour depth and clear ---------------------------------------------------------------------
+
+TEST(ColorDepth, TableAndRoundTrips) {
+    const char* captions[] = {"32 bit", "24 bit", "16 bit", "15 bit", "8 bit", "4 bit", "1 bit"};
+    for (std::size_t i = 0; i < kDepthCommands.size(); ++i) {
+        EXPECT_STREQ(kDepthCommands[i].Caption, captions[i]);
+        EXPECT_EQ(FindDepthByCliName(kDepthCommands[i].CliName), &kDepthCommands[i]);
+    }
+    Bitmap photo = RandomPicture(40, 30, PixelFormat::Bit24, 11);
+    Bitmap same = photo;
+    SetColorDepth(same, PixelFormat::Bit24);
+    EXPECT_TRUE(SameBytes(same, photo));
+
+    Bitmap eight = photo;
+    SetColorDepth(eight, PixelFormat::Bit8);
+    EXPECT_EQ(eight.GetPalette(), HalftonePalette());
+    Bitmap back = eight;
+    SetColorDepth(back, PixelFormat::Bit24);
+    const auto& pal = HalftonePalette();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            TColor c = back.Pixel(x, y);
+            ASSERT_NE(std::find(pal.begin(), pal.end(), c), pal.end());
+            ASSERT_EQ(c, eight.Pixel(x, y));
+        }
+
+    struct Case {
+        PixelFormat Format;
+        TColor In, Out;
+    };
+    for (Case c : {Case{PixelFormat::Bit16, RGB(13, 130, 250), RGB(16, 130, 247)},
+                   Case{PixelFormat::Bit15, RGB(13, 130, 250), RGB(16, 132, 247)},
+                   Case{PixelFormat::Bit4, RGB(120, 10, 20), clMaroon},
+                   Case{PixelFormat::Bit1, RGB(100, 100, 100), clBlack},
+                   Case{PixelFormat::Bit1, RGB(160, 160, 160), clWhite},
+                   Case{PixelFormat::Bit32, RGB(1, 2, 3), RGB(1, 2, 3)}}) {
+        Bitmap pic(2, 1);
+        FillBitmap(pic, c.In);
+        SetColorDepth(pic, c.Format);
+        EXPECT_EQ(pic.Format(), c.Format);
+        EXPECT_EQ(pic.Pixel(1, 0), c.Out) << FormatName(c.Format);
+    }
+}
+
+TEST(Clear, FillsWithTheBrushInTheDeviceFormat) {
+    struct Case {
+        int W, H;
+        PixelFormat From;
+        TColor Brush;
+    };
+    for (Case c :
+         {Case{5, 4, PixelFormat::Bit8, clWhite}, Case{5, 4, PixelFormat::Bit1, clRed},
+          Case{1, 7, PixelFormat::Bit24, RGB(1, 2, 3)}, Case{9, 1, PixelFormat::Bit16, clTeal}}) {
+        Bitmap pic = RandomPicture(c.W, c.H, c.From, 4);
+        Bitmap before = pic;
+        UndoHistory undo;
+        undo.TakeUndoSnapshot(pic, 1);
+        ClearPicture(pic, c.Brush);
+        EXPECT_EQ(pic.Format(), PixelFormat::Device);
+        EXPECT_TRUE(SamePicture(pic, Solid(c.W, c.H, c.Brush, PixelFormat::Device)));
+        ASSERT_TRUE(undo.Undo(pic, 1));
+        EXPECT_TRUE(SameBytes(pic, before));
+    }
+}
+
+} // namespace
