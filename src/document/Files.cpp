@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "formats/GIFImage.h"
 #include "formats/Pcxctrl.h"
 #include "raster/Error.h"
 
@@ -55,6 +56,11 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
             }
         });
     }
+    case FileKind::Gif: {
+        TGIFImage gif;
+        gif.LoadFromStream(bytes);
+        return DrawOverWhite(gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); });
+    }
     default:
         throw Error("Unknown picture file extension");
     }
@@ -66,6 +72,11 @@ std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
         return picture.SaveToStream();
     case FileKind::Pcx: // no PCX writer: a ".pcx" name holds BMP data
         return picture.SaveToStream();
+    case FileKind::Gif: {
+        TGIFImage gif;
+        gif.Assign(picture);
+        return gif.SaveToStream();
+    }
     default:
         throw Error("Unknown picture file extension");
     }

@@ -1,0 +1,790 @@
+#include "GIFImage.h"
+
+#include "raster/ByteReader.h"
+#include "raster/Error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace rasto {
+
+namespace {
+
+constexpr const char* kUnknownBlockText = "Unknown GIF block type";
+constexpr const char* kExceedsScreenText = "Image exceeds Logical Screen size";
+constexpr const char* kInvalidTrailerText = "Invalid Image trailer";
+constexpr const char* kBitBufferUnderrunText = "Decoder bit buffer under-run";
+constexpr const char* kWidthTooSmallText = "Image width too small for contained frames";
+constexpr const char* kHeightTooSmallText = "Image height too small for contained frames";
+
+constexpr std::uint8_t kExtensionIntroducer = 0x21; // "!"
+constexpr std::uint8_t kImageSeparator = 0x2C;      // ","
+constexpr std::uint8_t kTrailer = 0x3B;             // ";"
+constexpr std::uint8_t kTextLabel = 0x01;
+constexpr std::uint8_t kGraphicControlLabel = 0xF9;
+constexpr std::uint8_t kCommentLabel = 0xFE;
+constexpr std::uint8_t kApplicationLabel = 0xFF;
+
+constexpr unsigned kMaxCodes = 4096; // 12-bit codes
+
+using Warn = std::function<void(const char*)>;
+
+bool IsSignature(std::span<const std::uint8_t> s) {
+    auto up = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
+    return up(s[0]) == 'G' && up(s[1]) == 'I' && up(s[2]) == 'F';
+}
+
+// The smallest n from 1 to 8 with 2^n >= count.
+int BitsFor(int count) {
+    int bits = 1;
+    while (bits < 8 && (1 << bits) < count) ++bits;
+    return bits;
+}
+
+class GifReader {
+public:
+    GifReader(std::span<const std::uint8_t> bytes, const Warn& warn)
+        : R(bytes, kGifPrematureEndText), FBytes(bytes), FWarn(warn) {}
+
+    ByteReader R;
+
+    bool AtEnd() const { return R.AtEnd(); }
+    std::uint8_t Peek() const { return FBytes[R.Pos()]; }
+    void Warning(const char* text) const {
+        if (FWarn) FWarn(text);
+    }
+
+    TGIFColorMap ColorMap(std::uint8_t packed) {
+        TGIFColorMap map;
+        map.Count = 2 << (packed & 7);
+        R.Read(map.Data.data(), static_cast<std::size_t>(map.Count) * 3);
+        return map;
+    }
+
+    // Data sub-blocks up to the zero-length terminator, their bytes appended to out when given.
+    // Data that ends early is a warning: what was there is kept. Returns false in that case.
+    bool SubBlocks(std::vector<std::uint8_t>* out) {
+        for (;;) {
+            if (AtEnd()) {
+                Warning(kGifPrematureEndText);
+                return false;
+            }
+            std::size_t n = R.U8();
+            if (n == 0) return true;
+            std::size_t have = std::min(n, R.Left());
+            auto s = R.Take(have);
+            if (out) out->insert(out->end(), s.begin(), s.end());
+            if (have < n) {
+                Warning(kGifPrematureEndText);
+                return false;
+            }
+        }
+    }
+
+private:
+    std::span<const std::uint8_t> FBytes;
+    const Warn& FWarn;
+};
+
+// LZW decoding of one frame (variable-length codes from minimum code size + 1 up to 12 bits,
+// least significant bit first; clear and end codes; a full table stays as it is until the next
+// clear code). The decoded indices are laid out in the frame's row order (the four passes of an
+// interlaced frame) and only the part inside the frame's pixel rectangle is stored; the rest is
+// counted past without being expanded.
+class TGIFDecoder {
+public:
+    explicit TGIFDecoder(TGIFSubImage& frame)
+        : FW(static_cast<unsigned>(frame.Width)), FH(static_cast<unsigned>(frame.Height)),
+          FInterlaced(frame.Interlaced()), FX1(static_cast<unsigned>(frame.PixelWidth)),
+          FY1(static_cast<unsigned>(frame.PixelHeight)),
+          FStride(static_cast<std::size_t>(frame.PixelWidth)), FPixels(frame.Pixels.data()) {
+        FDone = FW == 0 || FH == 0;
+        UpdateRow();
+    }
+
+    void Decode(std::span<const std::uint8_t> data, int minCodeSize, const GifReader& in) {
+        if (minCodeSize < 1 || minCodeSize > 8) throw Error(kGifCircularText);
+        const unsigned clear = 1u << minCodeSize, end = clear + 1;
+        for (unsigned i = 0; i < clear; ++i) {
+            FSuffix[i] = FFirst[i] = static_cast<std::uint8_t>(i);
+            FLength[i] = 1;
+        }
+        unsigned width = static_cast<unsigned>(minCodeSize) + 1;
+        unsigned next = clear + 2;
+        unsigned prev = kMaxCodes; // none since the last clear code
+        std::uint64_t acc = 0;
+        unsigned bits = 0;
+        std::size_t pos = 0;
+        const std::uint8_t* src = data.data();
+        const std::size_t size = data.size();
+        while (!FDone) {
+            if (bits < width) {
+                while (bits <= 56 && pos < size) {
+                    acc |= static_cast<std::uint64_t>(src[pos++]) << bits;
+                    bits += 8;
+                }
+                if (bits < width) {
+                    in.Warning(kBitBufferUnderrunText);
+                    return;
+                }
+            }
+            unsigned code = static_cast<unsigned>(acc) & ((1u << width) - 1);
+            acc >>= width;
+            bits -= width;
+            if (code == clear) {
+                width = static_cast<unsigned>(minCodeSize) + 1;
+                next = clear + 2;
+                prev = kMaxCodes;
+                continue;
+            }
+            if (code == end) return;
+            if (prev == kMaxCodes) {
+                if (code > clear) throw Error(kGifCircularText);
+            } else if (code < next) {
+                if (next < kMaxCodes) Add(next, width, prev, FFirst[code]);
+            } else if (code == next && next < kMaxCodes) {
+                Add(next, width, prev, FFirst[prev]);
+            } else {
+                throw Error(kGifCircularText);
+            }
+            Emit(code);
+            prev = code;
+        }
+    }
+
+private:
+    static constexpr unsigned kPassStart[4] = {0, 4, 2, 1};
+    static constexpr unsigned kPassStep[4] = {8, 8, 4, 2};
+
+    std::uint16_t FPrefix[kMaxCodes];
+    std::uint8_t FSuffix[kMaxCodes];
+    std::uint8_t FFirst[kMaxCodes];
+    std::uint16_t FLength[kMaxCodes];
+    std::uint8_t FStack[kMaxCodes];
+
+    const unsigned FW, FH;
+    const bool FInterlaced;
+    const unsigned FX1, FY1; // the stored columns and rows are 0 .. FX1 - 1, 0 .. FY1 - 1
+    const std::size_t FStride;
+    std::uint8_t* const FPixels;
+
+    unsigned FX = 0, FRow = 0, FPass = 0;
+    bool FDone = false;
+    bool FRowStored = false;
+    std::uint8_t* FRowBase = nullptr; // the stored current row
+
+    void Add(unsigned& next, unsigned& width, unsigned prefix, std::uint8_t c) {
+        FPrefix[next] = static_cast<std::uint16_t>(prefix);
+        FSuffix[next] = c;
+        FFirst[next] = FFirst[prefix];
+        FLength[next] = static_cast<std::uint16_t>(FLength[prefix] + 1);
+        ++next;
+        if (next >= (1u << width) && width < 12) ++width;
+    }
+
+    void UpdateRow() {
+        FRowStored = !FDone && FRow < FY1 && FX1 > 0;
+        FRowBase = FRowStored ? FPixels + FRow * FStride : nullptr;
+    }
+
+    void NextRow() {
+        FX = 0;
+        if (!FInterlaced) {
+            if (++FRow >= FH) FDone = true;
+        } else {
+            FRow += kPassStep[FPass];
+            while (FRow >= FH) {
+                if (++FPass == 4) {
+                    FDone = true;
+                    break;
+                }
+                FRow = kPassStart[FPass];
+            }
+        }
+        UpdateRow();
+    }
+
+    // The string of a code, first index at FStack[0].
+    void Expand(unsigned code, unsigned len) {
+        for (unsigned i = len; i > 0; --i) {
+            FStack[i - 1] = FSuffix[code];
+            code = FPrefix[code];
+        }
+    }
+
+    // Stores src, the indices of columns FX .. FX + n - 1 of the current row, where stored.
+    void StoreRun(const std::uint8_t* src, unsigned n) {
+        if (FX < FX1) std::memcpy(FRowBase + FX, src, std::min(FX + n, FX1) - FX);
+    }
+
+    void Emit(unsigned code) {
+        const unsigned len = FLength[code];
+        if (FX + len <= FW) {
+            if (FRowStored) {
+                if (FX + len <= FX1) {
+                    std::uint8_t* p = FRowBase + FX + len;
+                    for (unsigned i = len; i > 0; --i) {
+                        *--p = FSuffix[code];
+                        code = FPrefix[code];
+                    }
+                } else {
+                    Expand(code, len);
+                    StoreRun(FStack, len);
+                }
+            }
+            FX += len;
+            if (FX == FW) NextRow();
+            return;
+        }
+        // The string runs over the end of the row.
+        bool expanded = false;
+        unsigned off = 0;
+        while (off < len && !FDone) {
+            unsigned n = std::min(FW - FX, len - off);
+            if (FRowStored) {
+                if (!expanded) Expand(code, len);
+                expanded = true;
+                StoreRun(FStack + off, n);
+            }
+            FX += n;
+            off += n;
+            if (FX == FW) NextRow();
+        }
+    }
+};
+
+// LZW encoding: codes from minimum code size + 1 up to 12 bits, a clear code first and again
+// whenever the next free code would pass 4094, the end code last. Strings are found in an
+// open-addressed hash of (prefix code, index) pairs; a restart bumps the generation stamped on
+// each slot instead of wiping the table.
+class TLZWEncoder {
+public:
+    // Indices must be below count (else "Color not in color table"). Returns the code bytes.
+    std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t n, int count,
+                                     int minCodeSize) {
+        FClear = 1u << minCodeSize;
+        FMinWidth = static_cast<unsigned>(minCodeSize) + 1;
+        FOut.clear();
+        FOut.reserve(n / 2 + 16);
+        Restart();
+        Put(FClear);
+        if (n == 0) {
+            Put(FClear + 1);
+            Flush();
+            return std::move(FOut);
+        }
+        bool valid[256] = {};
+        for (int i = 0; i < count && i < 256; ++i) valid[i] = true;
+        if (!valid[pixels[0]]) throw Error(kGifColorNotInTableText);
+        unsigned prefix = pixels[0];
+        unsigned codesSinceClear = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::uint8_t c = pixels[i];
+            if (!valid[c]) throw Error(kGifColorNotInTableText);
+            const std::uint32_t key = (prefix << 8) | c;
+            std::uint32_t slot = Hash(key);
+            bool found = false;
+            for (;;) {
+                const std::uint32_t k = FKeys[slot];
+                if (k == (FGeneration | key)) {
+                    prefix = FCodes[slot];
+                    found = true;
+                    break;
+                }
+                if ((k & kGenerationMask) != FGeneration) break; // empty in this generation
+                slot = (slot + 1) & (kHashSize - 1);
+            }
+            if (found) continue;
+            Put(prefix);
+            ++codesSinceClear;
+            if (FNext == 4094) {
+                Put(FClear);
+                Restart();
+                codesSinceClear = 0;
+            } else {
+                FKeys[slot] = FGeneration | key;
+                FCodes[slot] = static_cast<std::uint16_t>(FNext);
+                if (FNext == (1u << FWidth) && FWidth < 12) ++FWidth;
+                ++FNext;
+            }
+            prefix = c;
+        }
+        Put(prefix);
+        ++codesSinceClear;
+        // The decoder adds one more entry on reading that last code; the end code follows at the
+        // width that entry gives.
+        if (codesSinceClear >= 2 && FNext == (1u << FWidth) && FWidth < 12) ++FWidth;
+        Put(FClear + 1);
+        Flush();
+        return std::move(FOut);
+    }
+
+private:
+    static constexpr std::uint32_t kHashSize = 8192;
+    static constexpr std::uint32_t kKeyBits = 20; // 12-bit prefix, 8-bit index
+    static constexpr std::uint32_t kGenerationMask = ~((1u << kKeyBits) - 1);
+
+    std::uint32_t FKeys[kHashSize] = {};
+    std::uint16_t FCodes[kHashSize] = {};
+    std::uint32_t FGeneration = 0; // in the bits above the key; never 0 once started
+    unsigned FClear = 0, FMinWidth = 0, FWidth = 0, FNext = 0;
+    std::uint64_t FAcc = 0;
+    unsigned FBits = 0;
+    std::vector<std::uint8_t> FOut;
+
+    static std::uint32_t Hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
+
+    void Restart() {
+        FGeneration += 1u << kKeyBits;
+        if (FGeneration == 0) { // wrapped: wipe once, then start again at 1
+            std::memset(FKeys, 0, sizeof FKeys);
+            FGeneration = 1u << kKeyBits;
+        }
+        FWidth = FMinWidth;
+        FNext = FClear + 2;
+    }
+
+    void Put(unsigned code) {
+        FAcc |= static_cast<std::uint64_t>(code) << FBits;
+        FBits += FWidth;
+        while (FBits >= 8) {
+            FOut.push_back(static_cast<std::uint8_t>(FAcc));
+            FAcc >>= 8;
+            FBits -= 8;
+        }
+    }
+
+    void Flush() {
+        if (FBits > 0) FOut.push_back(static_cast<std::uint8_t>(FAcc));
+        FAcc = 0;
+        FBits = 0;
+    }
+};
+
+void PutU16(std::vector<std::uint8_t>& out, int v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+// The indices of a frame's pixel rectangle as colours reduced to the 216-colour palette by
+// Floyd-Steinberg error diffusion, rows scanned left to right and right to left in turn.
+// Transparent pixels take no part: they neither receive nor pass on error.
+std::vector<TColor> DitherTo216(const TGIFSubImage& f, const TColor* colors, int transparent) {
+    const int w = f.PixelWidth, h = f.PixelHeight;
+    std::vector<TColor> out(static_cast<std::size_t>(w) * h);
+    // Errors of the current and the next row, three channels, one guard pixel each side.
+    std::vector<int> cur(static_cast<std::size_t>(w + 2) * 3), nxt(cur.size());
+    for (int y = 0; y < h; ++y) {
+        std::fill(nxt.begin(), nxt.end(), 0);
+        const bool ltr = y % 2 == 0;
+        const int dir = ltr ? 1 : -1;
+        for (int i = 0; i < w; ++i) {
+            const int x = ltr ? i : w - 1 - i;
+            const std::size_t at = static_cast<std::size_t>(y) * w + x;
+            const int index = f.Pixels[at];
+            if (index == transparent) continue;
+            const TColor c = colors[index];
+            const int v[3] = {static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)),
+                              static_cast<int>(GetBValue(c))};
+            int level[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                int want = std::clamp(v[ch] + cur[(x + 1) * 3 + ch] / 16, 0, 255);
+                level[ch] = (want + 25) / 51;
+                int err = want - level[ch] * 51;
+                cur[(x + 1 + dir) * 3 + ch] += err * 7;
+                nxt[(x + 1 - dir) * 3 + ch] += err * 3;
+                nxt[(x + 1) * 3 + ch] += err * 5;
+                nxt[(x + 1 + dir) * 3 + ch] += err;
+            }
+            out[at] = RGB(level[0] * 51, level[1] * 51, level[2] * 51);
+        }
+        std::swap(cur, nxt);
+    }
+    return out;
+}
+
+} // namespace
+
+TColor TGIFColorMap::Color(int index) const {
+    if (index < 0 || index >= Count) return clBlack;
+    const std::uint8_t* e = &Data[static_cast<std::size_t>(index) * 3];
+    return RGB(e[0], e[1], e[2]);
+}
+
+void TGIFColorMap::Add(TColor color) {
+    if (Count >= 256) throw Error(kGifTableOverflowText);
+    std::uint8_t* e = &Data[static_cast<std::size_t>(Count) * 3];
+    e[0] = static_cast<std::uint8_t>(GetRValue(color));
+    e[1] = static_cast<std::uint8_t>(GetGValue(color));
+    e[2] = static_cast<std::uint8_t>(GetBValue(color));
+    ++Count;
+}
+
+void TGIFImage::Warning(const char* text) const {
+    if (OnWarning) OnWarning(text);
+}
+
+void TGIFImage::Clear() {
+    FHeader = TGIFHeader{};
+    FImages.clear();
+    FFrameCount = 0;
+}
+
+void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    Clear();
+    TGIFHeader header;
+    std::vector<TGIFSubImage> images;
+    int frameCount = 0;
+    GifReader in(bytes, OnWarning);
+    ByteReader& r = in.R;
+
+    auto signature = r.Take(6);
+    if (!IsSignature(signature)) {
+        r.Seek(4);
+        signature = r.Take(6);
+        if (!IsSignature(signature)) throw Error(kGifSignatureText);
+    }
+    header.Version.assign(reinterpret_cast<const char*>(signature.data()) + 3, 3);
+
+    header.Width = r.U16();
+    header.Height = r.U16();
+    header.Packed = r.U8();
+    header.BackgroundColorIndex = r.U8();
+    header.AspectRatio = r.U8();
+    // The picture becomes a device bitmap of the screen's size: refuse what no bitmap may hold
+    // before anything of that size is allocated.
+    if (!FitsImageLimits(header.Width, header.Height, BitsPerPixel(PixelFormat::Device)))
+        throw Error(kOutOfMemoryText);
+    if (header.Packed & 0x80) header.GlobalColorMap = in.ColorMap(header.Packed);
+
+    std::vector<std::uint8_t> codeBytes;
+    for (;;) {
+        if (in.AtEnd()) {
+            Warning(kInvalidTrailerText);
+            break;
+        }
+        const std::uint8_t block = in.Peek();
+        if (block == 0) {
+            r.Skip(1);
+            continue;
+        }
+        if (block == kTrailer) break;
+        if (block != kExtensionIntroducer && block != kImageSeparator) {
+            Warning(kUnknownBlockText);
+            break;
+        }
+
+        // One frame: its extensions, then (unless the data stops) its descriptor and pixels.
+        // Only the first frame is kept; the others are read past.
+        const bool first = images.empty();
+        TGIFSubImage frame;
+        bool truncated = false;
+        while (!truncated && !in.AtEnd() && in.Peek() == kExtensionIntroducer) {
+            r.Skip(1);
+            if (in.AtEnd()) {
+                Warning(kGifPrematureEndText);
+                truncated = true;
+                break;
+            }
+            TGIFExtension ext;
+            ext.Label = r.U8();
+            switch (ext.Label) {
+            case kGraphicControlLabel: {
+                truncated = !in.SubBlocks(&ext.Data);
+                TGIFGraphicControlExtension gce;
+                const auto& d = ext.Data;
+                if (d.size() < 4) Warning(kGifPrematureEndText);
+                if (d.size() > 0) gce.Packed = d[0];
+                if (d.size() > 2) gce.Delay = static_cast<std::uint16_t>(d[1] | (d[2] << 8));
+                if (d.size() > 3) gce.TransparentColorIndex = d[3];
+                if (!frame.GraphicControl) {
+                    frame.GraphicControl = gce;
+                    frame.Transparent = gce.Transparent();
+                }
+                break;
+            }
+            case kCommentLabel:
+            case kTextLabel:
+                truncated = !in.SubBlocks(first ? &ext.Data : nullptr);
+                break;
+            case kApplicationLabel: {
+                if (in.AtEnd()) {
+                    Warning(kGifPrematureEndText);
+                    truncated = true;
+                    break;
+                }
+                if (r.U8() != 11) throw Error(kGifAppBlockSizeText);
+                if (r.Left() < 11) {
+                    Warning(kGifPrematureEndText);
+                    truncated = true;
+                    break;
+                }
+                auto id = r.Take(11);
+                ext.Identifier.assign(reinterpret_cast<const char*>(id.data()), 11);
+                const bool loop =
+                    ext.Identifier == "NETSCAPE2.0" || ext.Identifier == "ANIMEXTS1.0";
+                truncated = !in.SubBlocks(&ext.Data);
+                // A loop extension's data holds 1 and the 16-bit loop count.
+                if (loop && !truncated && ext.Data.size() < 3) throw Error(kGifInvalidDataText);
+                if (loop && ext.Data.size() >= 3)
+                    ext.LoopCount = static_cast<std::uint16_t>(ext.Data[1] | (ext.Data[2] << 8));
+                if (!first) ext.Data.clear();
+                break;
+            }
+            default:
+                throw Error(kGifUnknownExtensionText);
+            }
+            if (first) frame.Extensions.push_back(std::move(ext));
+        }
+        if (truncated || in.AtEnd() || in.Peek() == kTrailer || in.Peek() == 0) {
+            if (truncated) break;
+            continue; // extensions without an image: no frame
+        }
+
+        r.Skip(1); // the image separator
+        frame.Left = r.U16();
+        frame.Top = r.U16();
+        frame.Width = r.U16();
+        frame.Height = r.U16();
+        frame.Packed = r.U8();
+        if (frame.Width == 0) frame.Width = header.Width;
+        if (frame.Height == 0) frame.Height = header.Height;
+        if (frame.Left + frame.Width > header.Width || frame.Top + frame.Height > header.Height)
+            Warning(kExceedsScreenText);
+        if (frame.Packed & 0x80) {
+            if (first)
+                frame.LocalColorMap = in.ColorMap(frame.Packed);
+            else
+                r.Skip(static_cast<std::size_t>(2 << (frame.Packed & 7)) * 3);
+        }
+        ++frameCount;
+
+        if (!first) {
+            if (in.AtEnd()) {
+                Warning(kGifPrematureEndText);
+                break;
+            }
+            r.Skip(1); // minimum code size
+            if (!in.SubBlocks(nullptr)) break;
+            continue;
+        }
+
+        // The part of the first frame that lies on the logical screen is all that is kept.
+        const int x1 = std::min(frame.Left + frame.Width, header.Width);
+        const int y1 = std::min(frame.Top + frame.Height, header.Height);
+        if (frame.Left < x1 && frame.Top < y1) {
+            frame.PixelWidth = x1 - frame.Left;
+            frame.PixelHeight = y1 - frame.Top;
+        }
+        const std::uint8_t fill =
+            frame.Transparent ? frame.GraphicControl->TransparentColorIndex : 0;
+        frame.Pixels.assign(static_cast<std::size_t>(frame.PixelWidth) * frame.PixelHeight, fill);
+
+        bool complete = false;
+        if (in.AtEnd()) {
+            Warning(kGifPrematureEndText);
+        } else {
+            const int minCodeSize = r.U8();
+            codeBytes.clear();
+            complete = in.SubBlocks(&codeBytes);
+            if (!frame.Pixels.empty()) {
+                auto decoder = std::make_unique<TGIFDecoder>(frame);
+                decoder->Decode(codeBytes, minCodeSize, in);
+            }
+        }
+        images.push_back(std::move(frame));
+        if (!complete) break;
+    }
+
+    FHeader = std::move(header);
+    FImages = std::move(images);
+    FFrameCount = frameCount;
+}
+
+void TGIFImage::Draw(Bitmap& target, int x, int y) const {
+    if (FImages.empty()) return;
+    const TGIFSubImage& f = FImages.front();
+    const TGIFColorMap* map = f.LocalColorMap          ? &*f.LocalColorMap
+                              : FHeader.GlobalColorMap ? &*FHeader.GlobalColorMap
+                                                       : nullptr;
+    TColor colors[256];
+    for (int i = 0; i < 256; ++i) colors[i] = map ? map->Color(i) : clBlack;
+    const int transparent = f.Transparent ? f.GraphicControl->TransparentColorIndex : -1;
+
+    std::vector<TColor> dithered;
+    if (DitherOnDraw) dithered = DitherTo216(f, colors, transparent);
+
+    // Target columns and rows of the stored rectangle, clipped to the target.
+    const int left = x + f.Left, top = y + f.Top;
+    const int c0 = std::max(0, -left), c1 = std::min(f.PixelWidth, target.Width() - left);
+    const int r0 = std::max(0, -top), r1 = std::min(f.PixelHeight, target.Height() - top);
+    if (c0 >= c1 || r0 >= r1) return;
+
+    std::uint32_t device[256];
+    for (int i = 0; i < 256; ++i)
+        device[i] =
+            GetBValue(colors[i]) | (GetGValue(colors[i]) << 8) | (GetRValue(colors[i]) << 16);
+    std::vector<TColor> line;
+    for (int r = r0; r < r1; ++r) {
+        const std::uint8_t* src = f.Pixels.data() + static_cast<std::size_t>(r) * f.PixelWidth;
+        const TColor* dsrc = dithered.empty()
+                                 ? nullptr
+                                 : dithered.data() + static_cast<std::size_t>(r) * f.PixelWidth;
+        if (target.Format() == PixelFormat::Device && !dsrc) {
+            std::uint8_t* row = target.ScanLine(top + r) + static_cast<std::size_t>(left) * 4;
+            for (int c = c0; c < c1; ++c) {
+                if (src[c] == transparent) continue;
+                const std::uint32_t v = device[src[c]];
+                std::memcpy(row + static_cast<std::size_t>(c) * 4, &v, 4);
+            }
+            continue;
+        }
+        line.resize(static_cast<std::size_t>(target.Width()));
+        target.ReadRow(top + r, line.data());
+        for (int c = c0; c < c1; ++c) {
+            if (src[c] == transparent) continue;
+            line[static_cast<std::size_t>(left + c)] = dsrc ? dsrc[c] : colors[src[c]];
+        }
+        target.WriteRow(top + r, line.data());
+    }
+}
+
+void TGIFImage::Assign(const Bitmap& bitmap) {
+    Clear();
+    TGIFSubImage f;
+    const int w = bitmap.Width(), h = bitmap.Height();
+    f.Width = f.PixelWidth = w;
+    f.Height = f.PixelHeight = h;
+    f.Pixels.resize(static_cast<std::size_t>(w) * h);
+    TGIFColorMap map;
+    std::uint8_t* out = f.Pixels.data();
+
+    switch (bitmap.Format()) {
+    case PixelFormat::Bit1:
+    case PixelFormat::Bit4:
+    case PixelFormat::Bit8: {
+        const Palette& pal = bitmap.GetPalette();
+        for (std::size_t i = 0; i < pal.size() && i < 256; ++i) map.Add(pal[i]);
+        const int bits = bitmap.BitsPerPixel();
+        for (int y = 0; y < h; ++y, out += w) {
+            const std::uint8_t* row = bitmap.ScanLine(y);
+            if (bits == 8) {
+                std::memcpy(out, row, static_cast<std::size_t>(w));
+            } else if (bits == 4) {
+                for (int x = 0; x < w; ++x) out[x] = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+            } else {
+                for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            }
+        }
+        break;
+    }
+    case PixelFormat::Bit15:
+    case PixelFormat::Bit16:
+    case PixelFormat::Bit24:
+    case PixelFormat::Bit32: {
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b) map.Add(RGB(51 * r, 51 * g, 51 * b));
+        std::uint8_t level[256];
+        for (int c = 0; c < 256; ++c) level[c] = static_cast<std::uint8_t>((c + 3) / 51);
+        std::vector<TColor> line(static_cast<std::size_t>(w));
+        for (int y = 0; y < h; ++y, out += w) {
+            bitmap.ReadRow(y, line.data());
+            for (int x = 0; x < w; ++x) {
+                const TColor c = line[static_cast<std::size_t>(x)];
+                out[x] = static_cast<std::uint8_t>(36 * level[GetRValue(c)] +
+                                                   6 * level[GetGValue(c)] + level[GetBValue(c)]);
+            }
+        }
+        break;
+    }
+    case PixelFormat::Device: {
+        // Colours in order of first appearance, found through a small open-addressed table.
+        constexpr std::uint32_t kSlots = 1024, kEmpty = 0xFFFFFFFF;
+        std::vector<std::uint32_t> keys(kSlots, kEmpty);
+        std::vector<std::uint8_t> values(kSlots);
+        std::uint32_t lastKey = kEmpty;
+        std::uint8_t lastIndex = 0;
+        for (int y = 0; y < h; ++y, out += w) {
+            const std::uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < w; ++x, row += 4) {
+                const std::uint32_t key = row[0] | (row[1] << 8) | (row[2] << 16);
+                if (key != lastKey) {
+                    std::uint32_t slot = (key * 2654435761u) >> 22;
+                    while (keys[slot] != key && keys[slot] != kEmpty) slot = (slot + 1) % kSlots;
+                    if (keys[slot] == kEmpty) {
+                        map.Add(RGB(row[2], row[1], row[0]));
+                        keys[slot] = key;
+                        values[slot] = static_cast<std::uint8_t>(map.Count - 1);
+                    }
+                    lastKey = key;
+                    lastIndex = values[slot];
+                }
+                out[x] = lastIndex;
+            }
+        }
+        break;
+    }
+    }
+    f.LocalColorMap = map;
+    f.Packed = static_cast<std::uint8_t>(0x80 | (BitsFor(map.Count) - 1));
+
+    if (w > FHeader.Width) {
+        Warning(kWidthTooSmallText);
+        FHeader.Width = w;
+    }
+    if (h > FHeader.Height) {
+        Warning(kHeightTooSmallText);
+        FHeader.Height = h;
+    }
+    FImages.push_back(std::move(f));
+    FFrameCount = 1;
+}
+
+std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
+    bool needs89a = false;
+    for (const auto& f : FImages) needs89a = needs89a || f.Sorted() || !f.Extensions.empty();
+    std::vector<std::uint8_t> out = {
+        'G', 'I', 'F', '8', needs89a ? std::uint8_t('9') : std::uint8_t('7'), 'a'};
+
+    const int screenBits = FImages.empty() || !FImages.front().LocalColorMap
+                               ? 1
+                               : BitsFor(FImages.front().LocalColorMap->Count);
+    PutU16(out, FHeader.Width);
+    PutU16(out, FHeader.Height);
+    out.push_back(static_cast<std::uint8_t>(((screenBits - 1) << 4) | (screenBits - 1)));
+    out.push_back(0); // background colour index
+    out.push_back(0); // aspect ratio
+
+    TLZWEncoder encoder;
+    for (const auto& f : FImages) {
+        if (f.PixelWidth != f.Width || f.PixelHeight != f.Height) throw Error(kGifInvalidDataText);
+        const TGIFColorMap map = f.LocalColorMap ? *f.LocalColorMap : TGIFColorMap{};
+        const int bits = BitsFor(map.Count);
+        out.push_back(kImageSeparator);
+        PutU16(out, f.Left);
+        PutU16(out, f.Top);
+        PutU16(out, f.Width);
+        PutU16(out, f.Height);
+        out.push_back(static_cast<std::uint8_t>(0x80 | (bits - 1)));
+        out.insert(out.end(), map.Data.begin(), map.Data.begin() + map.Count * 3);
+        out.insert(out.end(), static_cast<std::size_t>((1 << bits) - map.Count) * 3, 0);
+
+        const int minCodeSize = std::max(bits, 2);
+        out.push_back(static_cast<std::uint8_t>(minCodeSize));
+        const auto codes = encoder.Encode(f.Pixels.data(), f.Pixels.size(), map.Count, minCodeSize);
+        out.reserve(out.size() + codes.size() + codes.size() / 255 + 2);
+        for (std::size_t at = 0; at < codes.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
+                       codes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(kTrailer);
+    return out;
+}
+
+} // namespace rasto
