@@ -1,6 +1,7 @@
 // rasto-cli: the editor's open, save, new-image and effect code on files, without a window.
 #include "document/Files.h"
 #include "document/NewImage.h"
+#include "formats/Compress.h"
 #include "raster/Error.h"
 
 #include <cstdio>
@@ -70,6 +71,34 @@ int New(const std::vector<std::string>& args) {
     return 0;
 }
 
+// IN OUT --degree N [--progressive]: the JPEG optimizer's export at quality 100 - N. Degree 0 is
+// what the optimizer's spin edit holds while 0 is being typed.
+int Jpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    long degree = -1;
+    bool progressive = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--degree") {
+            if (i + 1 >= args.size() || !ParseInt(args[++i], 0, 99, degree)) return Usage();
+        } else if (args[i] == "--progressive") {
+            progressive = true;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2 || degree < 0) return Usage();
+    rasto::Bitmap picture = rasto::OpenPicture(files[0]);
+    rasto::TCompress comp;
+    comp.CompressionQuality = static_cast<int>(100 - degree);
+    comp.Progressive = progressive;
+    try {
+        comp.CompressToFile(picture, files[1]);
+    } catch (const std::exception&) {
+        throw rasto::Error(rasto::kSaveFailedText);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +109,7 @@ int main(int argc, char** argv) {
         if (command == "info") return Info(args);
         if (command == "convert") return Convert(args);
         if (command == "new") return New(args);
+        if (command == "jpeg") return Jpeg(args);
         return Usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "formats/GIFImage.h"
+#include "formats/JPEGImage.h"
 #include "formats/Pcxctrl.h"
 #include "raster/Error.h"
 
@@ -61,6 +62,12 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
         gif.LoadFromStream(bytes);
         return DrawOverWhite(gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); });
     }
+    case FileKind::Jpeg: {
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(bytes);
+        return DrawOverWhite(jpeg.Width(), jpeg.Height(),
+                             [&](Bitmap& target) { jpeg.Draw(target); });
+    }
     default:
         throw Error("Unknown picture file extension");
     }
@@ -76,6 +83,11 @@ std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
         TGIFImage gif;
         gif.Assign(picture);
         return gif.SaveToStream();
+    }
+    case FileKind::Jpeg: {
+        TJPEGImage jpeg;
+        jpeg.Assign(picture);
+        return jpeg.SaveToStream();
     }
     default:
         throw Error("Unknown picture file extension");

@@ -1,0 +1,27 @@
+// The PCX reader as File > Open uses it: any input either loads within the limits or throws Error.
+#include "document/Files.h"
+#include "formats/Pcxctrl.h"
+#include "raster/Error.h"
+
+#include <cstdint>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::span<const std::uint8_t> bytes(data, size);
+    // Windows of millions of pixels in a tiny file are legal and only slow the search down; the
+    // tests cover them. Here the fuzzer keeps to pictures of up to 4 million pixels.
+    rasto::TPCXHeader h = rasto::TPCXHeader::Parse(bytes.first(std::min<std::size_t>(size, 70)));
+    std::int64_t w = std::int64_t(h.XMax) - h.XMin + 1, ht = std::int64_t(h.YMax) - h.YMin + 1;
+    if (h.Manufacturer == 10 && w > 0 && ht > 0 && w * ht > (1 << 22)) return 0;
+    try {
+        rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Pcx, bytes);
+        // Touch every pixel and write the picture back: both must stay inside the buffers.
+        std::uint32_t sum = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
+        (void)sum;
+        (void)picture.SaveToStream();
+    } catch (const rasto::Error&) {
+    }
+    return 0;
+}

@@ -1,0 +1,346 @@
+#include "JPEGImage.h"
+
+#include "raster/Error.h"
+#include "raster/PixelFormat.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace rasto {
+
+namespace {
+
+int gScreenColorDepth = 32;
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. It jumps back to
+// the one function of each direction that called setjmp; those functions keep only plain data in
+// their locals, so the jump skips no destructor. The exception is thrown after the jump.
+struct ErrorManager {
+    jpeg_error_mgr Pub;
+    std::jmp_buf Jump;
+    int Code;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    err->Code = err->Pub.msg_code;
+    std::longjmp(err->Jump, 1);
+}
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+
+void InstallErrorManager(ErrorManager* err, jpeg_common_struct* cinfo) {
+    cinfo->err = jpeg_std_error(&err->Pub);
+    err->Pub.error_exit = ErrorExit;
+    err->Pub.emit_message = IgnoreMessage; // warnings and trace messages are ignored
+    err->Pub.output_message = IgnoreOutput;
+    err->Code = 0;
+}
+
+struct HeaderJob {
+    const std::uint8_t* Data;
+    std::size_t Size;
+    int Width, Height;
+    bool Grayscale, Progressive;
+    int Code;
+};
+
+bool RunHeader(HeaderJob* job) {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err;
+    InstallErrorManager(&err, reinterpret_cast<jpeg_common_struct*>(&cinfo));
+    if (setjmp(err.Jump)) {
+        job->Code = err.Code;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
+    jpeg_read_header(&cinfo, TRUE);
+    job->Width = static_cast<int>(cinfo.image_width);
+    job->Height = static_cast<int>(cinfo.image_height);
+    job->Grayscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    job->Progressive = cinfo.progressive_mode != 0;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+struct DecodeJob {
+    const std::uint8_t* Data;
+    std::size_t Size;
+    unsigned ScaleDenom;
+    bool Smoothing, BestSpeed, Grayscale, Quantize;
+    J_COLOR_SPACE ColorSpace; // of unquantised output: JCS_EXT_BGR or JCS_EXT_BGRX
+    // The destination, made by the caller for the expected output size.
+    std::uint8_t* Rows;
+    std::size_t Stride;
+    int Width, Height;
+    // Quantised output: the colour map, red, green, blue.
+    int Colors;
+    std::uint8_t Colormap[256][3];
+    int Code;
+};
+
+bool RunDecode(DecodeJob* job) {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err;
+    InstallErrorManager(&err, reinterpret_cast<jpeg_common_struct*>(&cinfo));
+    if (setjmp(err.Jump)) {
+        job->Code = err.Code;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    // libjpeg's own buffers (a progressive file's coefficients) stay within the bitmap limit.
+    cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
+    jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = job->ScaleDenom;
+    cinfo.do_block_smoothing = job->Smoothing ? TRUE : FALSE;
+    cinfo.dct_method = job->BestSpeed ? JDCT_IFAST : JDCT_ISLOW;
+    cinfo.buffered_image = FALSE; // a progressive file is decoded in one pass
+    if (job->Grayscale || cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else
+        cinfo.out_color_space = job->Quantize ? JCS_RGB : job->ColorSpace;
+    if (job->Quantize) {
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = kJPEGColors;
+        cinfo.two_pass_quantize = job->BestSpeed ? FALSE : TRUE;
+        cinfo.dither_mode = job->BestSpeed ? JDITHER_ORDERED : JDITHER_FS;
+    }
+    jpeg_start_decompress(&cinfo);
+    if (static_cast<int>(cinfo.output_width) != job->Width ||
+        static_cast<int>(cinfo.output_height) != job->Height) {
+        job->Code = -1;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (job->Quantize) {
+        job->Colors = cinfo.actual_number_of_colors;
+        const bool grey = cinfo.out_color_components == 1;
+        for (int i = 0; i < job->Colors; ++i)
+            for (int c = 0; c < 3; ++c) job->Colormap[i][c] = cinfo.colormap[grey ? 0 : c][i];
+    }
+    const bool clearFourth = !job->Quantize && cinfo.out_color_space == JCS_EXT_BGRX;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = job->Rows + job->Stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (clearFourth) // libjpeg fills it with 255; the device format keeps it 0
+            for (int x = 0; x < job->Width; ++x) row[4 * x + 3] = 0;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+struct EncodeJob {
+    const std::uint8_t* Rows;
+    std::size_t Stride;
+    int Width, Height;
+    J_COLOR_SPACE ColorSpace; // JCS_EXT_BGR or JCS_EXT_BGRX
+    int Components;
+    int Quality;
+    bool Grayscale, Progressive;
+    unsigned char* Out; // malloc'ed by libjpeg; the caller frees it, also after a failure
+    unsigned long OutSize;
+    int Code;
+};
+
+bool RunEncode(EncodeJob* job) {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err;
+    InstallErrorManager(&err, reinterpret_cast<jpeg_common_struct*>(&cinfo));
+    if (setjmp(err.Jump)) {
+        job->Code = err.Code;
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
+    jpeg_mem_dest(&cinfo, &job->Out, &job->OutSize);
+    cinfo.image_width = static_cast<JDIMENSION>(job->Width);
+    cinfo.image_height = static_cast<JDIMENSION>(job->Height);
+    cinfo.input_components = job->Components;
+    cinfo.in_color_space = job->ColorSpace;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, job->Quality, TRUE);
+    if (job->Grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+    if (job->Progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(job->Rows + job->Stride * cinfo.next_scanline);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+[[noreturn]] void ThrowJpegError(int code) {
+    throw Error("JPEG error #" + std::to_string(code));
+}
+
+// The overlap of two pictures, pixel for pixel, each stored as the nearest colour dst holds.
+void CopyPixels(const Bitmap& src, Bitmap& dst) {
+    const int w = std::min(src.Width(), dst.Width()), h = std::min(src.Height(), dst.Height());
+    std::vector<TColor> row(static_cast<std::size_t>(src.Width()));
+    for (int y = 0; y < h; ++y) {
+        src.ReadRow(y, row.data());
+        if (src.Width() == dst.Width())
+            dst.WriteRow(y, row.data());
+        else
+            for (int x = 0; x < w; ++x) dst.SetPixel(x, y, row[static_cast<std::size_t>(x)]);
+    }
+}
+
+std::vector<std::uint8_t> Compress(const Bitmap& picture, const TJPEGSettings& settings) {
+    if (picture.Empty()) return {};
+    // Compressed as 24 bits per pixel; the 32-bit layouts give libjpeg the same pixels directly.
+    std::optional<Bitmap> converted;
+    const Bitmap* source = &picture;
+    const bool fourBytes =
+        picture.Format() == PixelFormat::Device || picture.Format() == PixelFormat::Bit32;
+    if (!fourBytes && picture.Format() != PixelFormat::Bit24) {
+        converted = picture;
+        converted->SetPixelFormat(PixelFormat::Bit24);
+        source = &*converted;
+    }
+    EncodeJob job{};
+    job.Rows = source->Bits();
+    job.Stride = source->RowStride();
+    job.Width = source->Width();
+    job.Height = source->Height();
+    job.ColorSpace = fourBytes ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    job.Components = fourBytes ? 4 : 3;
+    job.Quality = settings.CompressionQuality;
+    job.Grayscale = settings.Grayscale;
+    job.Progressive = settings.ProgressiveEncoding;
+    bool ok = RunEncode(&job);
+    std::vector<std::uint8_t> bytes;
+    if (ok) bytes.assign(job.Out, job.Out + job.OutSize);
+    std::free(job.Out);
+    if (!ok) ThrowJpegError(job.Code);
+    return bytes;
+}
+
+} // namespace
+
+void SetScreenColorDepth(int bits) {
+    gScreenColorDepth = bits;
+}
+
+int ScreenColorDepth() {
+    return gScreenColorDepth;
+}
+
+TJPEGSettings JPEGDefaults() {
+    TJPEGSettings s;
+    s.PixelFormat = gScreenColorDepth <= 8 ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit;
+    return s;
+}
+
+void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    HeaderJob job{};
+    job.Data = bytes.data();
+    job.Size = bytes.size();
+    if (!RunHeader(&job)) ThrowJpegError(job.Code);
+    FData.assign(bytes.begin(), bytes.end());
+    FBitmap.reset();
+    FImageWidth = job.Width;
+    FImageHeight = job.Height;
+    FGrayscaleFile = job.Grayscale;
+    FProgressiveFile = job.Progressive;
+}
+
+void TJPEGImage::Assign(const Bitmap& bitmap) {
+    FBitmap = bitmap;
+    FData.clear();
+    FImageWidth = bitmap.Width();
+    FImageHeight = bitmap.Height();
+    FGrayscaleFile = false;
+    FProgressiveFile = false;
+}
+
+int TJPEGImage::ScaleDenom() const {
+    switch (Settings.Scale) {
+    case TJPEGScale::jsHalf:
+        return 2;
+    case TJPEGScale::jsQuarter:
+        return 4;
+    case TJPEGScale::jsEighth:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+// libjpeg's output size at 1/n: the image size divided by n, rounded up.
+int TJPEGImage::Width() const {
+    if (FData.empty()) return FImageWidth;
+    return (FImageWidth + ScaleDenom() - 1) / ScaleDenom();
+}
+
+int TJPEGImage::Height() const {
+    if (FData.empty()) return FImageHeight;
+    return (FImageHeight + ScaleDenom() - 1) / ScaleDenom();
+}
+
+bool TJPEGImage::Quantized() const {
+    return Settings.PixelFormat == TJPEGPixelFormat::jf8Bit || Settings.Grayscale || FGrayscaleFile;
+}
+
+void TJPEGImage::DecodeInto(Bitmap& out, bool quantize) const {
+    DecodeJob job{};
+    job.Data = FData.data();
+    job.Size = FData.size();
+    job.ScaleDenom = static_cast<unsigned>(ScaleDenom());
+    job.Smoothing = Settings.Smoothing;
+    job.BestSpeed = Settings.Performance == TJPEGPerformance::jpBestSpeed;
+    job.Grayscale = Settings.Grayscale;
+    job.Quantize = quantize;
+    job.ColorSpace = out.BitsPerPixel() == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    job.Rows = out.Bits();
+    job.Stride = out.RowStride();
+    job.Width = out.Width();
+    job.Height = out.Height();
+    if (!RunDecode(&job)) ThrowJpegError(job.Code);
+    if (quantize) {
+        Palette palette;
+        for (int i = 0; i < job.Colors; ++i)
+            palette.push_back(RGB(job.Colormap[i][0], job.Colormap[i][1], job.Colormap[i][2]));
+        out.SetPalette(std::move(palette));
+    }
+}
+
+Bitmap TJPEGImage::Decode() const {
+    if (FData.empty()) return FBitmap ? *FBitmap : Bitmap();
+    const bool quantize = Quantized();
+    Bitmap out(Width(), Height(), quantize ? PixelFormat::Bit8 : PixelFormat::Bit24);
+    DecodeInto(out, quantize);
+    return out;
+}
+
+void TJPEGImage::Draw(Bitmap& target) const {
+    // Full colour onto a picture of the same size in a 4-byte format: libjpeg writes its rows.
+    const bool direct = !FData.empty() && !Quantized() && target.BitsPerPixel() == 32 &&
+                        target.Width() == Width() && target.Height() == Height();
+    if (direct)
+        DecodeInto(target, false);
+    else
+        CopyPixels(Decode(), target);
+}
+
+const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
+    if (FData.empty() && FBitmap) FData = Compress(*FBitmap, Settings);
+    return FData;
+}
+
+} // namespace rasto

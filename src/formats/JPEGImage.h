@@ -1,0 +1,96 @@
+// JPEG pictures through libjpeg (IJG API), in memory.
+//
+// A TJPEGImage holds a compressed file or a bitmap to compress. Every new one starts from the
+// program-wide defaults record (JPEGDefaults): quality 90, colour, best quality, 24-bit output
+// (8-bit when the screen has 256 colours or fewer), one-pass display, baseline encoding, full
+// size, block smoothing on.
+//
+// Decoding: libjpeg with block smoothing and full size. When the pixel format is 8-bit or the
+// output is grey-scale (a grey-scale file, or grey-scale set), the output is quantised to 236
+// colours with Floyd-Steinberg dithering (libjpeg's two-pass quantiser for colour; libjpeg uses
+// its one-pass quantiser for a single grey channel) and the decoded bitmap is 8-bit with that
+// palette; otherwise it is 24-bit. Encoding: libjpeg's standard defaults (a JFIF file), the quality
+// with baseline quantisation tables, grey-scale output when set, the simple progressive script
+// when progressive encoding is set; rows go top row first. A picture of width or height 0 gives
+// no bytes at all.
+//
+// Failures: every fatal libjpeg error throws Error("JPEG error #N") with libjpeg's message code;
+// warnings (a file cut short among them) are ignored and the missing part decodes as libjpeg
+// fills it. libjpeg's working memory is held to the bitmap limit; a picture over the limits
+// throws Error("Out of memory") before it is decoded.
+#pragma once
+
+#include "raster/Bitmap.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace rasto {
+
+enum class TJPEGPixelFormat { jf24Bit, jf8Bit };
+enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
+enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
+
+struct TJPEGSettings {
+    int CompressionQuality = 90;
+    bool Grayscale = false;
+    TJPEGPerformance Performance = TJPEGPerformance::jpBestQuality;
+    TJPEGPixelFormat PixelFormat = TJPEGPixelFormat::jf24Bit;
+    bool ProgressiveDisplay = false;
+    bool ProgressiveEncoding = false;
+    TJPEGScale Scale = TJPEGScale::jsFullSize;
+    bool Smoothing = true;
+};
+
+// The screen's colour depth (bits per pixel times planes), set by the editor once at start-up
+// before any picture is opened; 32 until then.
+void SetScreenColorDepth(int bits);
+int ScreenColorDepth();
+
+// The record every new TJPEGImage starts from: 8-bit pixel format on a screen of 8 bits or fewer.
+TJPEGSettings JPEGDefaults();
+
+inline constexpr int kJPEGColors = 236;
+
+class TJPEGImage {
+public:
+    TJPEGImage() : Settings(JPEGDefaults()) {}
+
+    TJPEGSettings Settings;
+
+    // Keeps the whole file and reads its header.
+    void LoadFromStream(std::span<const std::uint8_t> bytes);
+    // Keeps a copy of the bitmap and drops any compressed data.
+    void Assign(const Bitmap& bitmap);
+
+    // At the current scale.
+    int Width() const;
+    int Height() const;
+    bool IsGrayscaleFile() const { return FGrayscaleFile; }
+    bool IsProgressiveFile() const { return FProgressiveFile; }
+
+    // The decoded picture: 24-bit, or 8-bit with the quantiser's palette.
+    Bitmap Decode() const;
+    // Draws the picture at 0, 0 onto target, clipped to it.
+    void Draw(Bitmap& target) const;
+
+    // The compressed file: compresses the kept bitmap first when there are no compressed data.
+    const std::vector<std::uint8_t>& SaveToStream();
+
+private:
+    std::vector<std::uint8_t> FData;
+    std::optional<Bitmap> FBitmap;
+    int FImageWidth = 0;
+    int FImageHeight = 0;
+    bool FGrayscaleFile = false;
+    bool FProgressiveFile = false;
+
+    bool Quantized() const;
+    // Decodes into out, made for the output size: 8-bit when quantised, else 24 or 32 bits.
+    void DecodeInto(Bitmap& out, bool quantize) const;
+    int ScaleDenom() const;
+};
+
+} // namespace rasto
