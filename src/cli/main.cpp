@@ -1,6 +1,7 @@
 // rasto-cli: the editor's open, save, new-image and effect code on files, without a window.
 #include "document/Files.h"
 #include "document/NewImage.h"
+#include "effects/EffectCommands.h"
 #include "formats/Compress.h"
 #include "raster/Error.h"
 
@@ -99,6 +100,55 @@ int Jpeg(const std::vector<std::string>& args) {
     return 0;
 }
 
+// One operation of apply: an effect command, a colour-depth command or "Wyczyść".
+struct ApplyStep {
+    const rasto::EffectCommand* Effect = nullptr;
+    const rasto::DepthCommand* Depth = nullptr; // neither: clear
+};
+
+bool ParseStep(const std::string& name, ApplyStep& step) {
+    step = {};
+    if ((step.Effect = rasto::FindEffectByCliName(name))) return true;
+    if ((step.Depth = rasto::FindDepthByCliName(name))) return true;
+    return name == rasto::kClearCommand.CliName;
+}
+
+// IN OUT OP [OP ...] [--pen RRGGBB] [--brush RRGGBB]; every operation is checked before IN is
+// opened, so a misspelt one changes nothing.
+int Apply(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<ApplyStep> steps;
+    rasto::EffectInputs inputs;           // the pen swatch starts black
+    rasto::TColor brush = rasto::clWhite; // the brush swatch white
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--pen" || a == "--brush") {
+            if (i + 1 >= args.size() ||
+                !ParseColor(args[i + 1], a == "--pen" ? inputs.PenColor : brush))
+                return Usage();
+            ++i;
+        } else if (files.size() < 2) {
+            files.push_back(a);
+        } else {
+            ApplyStep step;
+            if (!ParseStep(a, step)) return Usage();
+            steps.push_back(step);
+        }
+    }
+    if (files.size() != 2 || steps.empty()) return Usage();
+    rasto::Bitmap picture = rasto::OpenPicture(files[0]);
+    for (const ApplyStep& step : steps) {
+        if (step.Effect)
+            rasto::ApplyEffect(*step.Effect, picture, inputs);
+        else if (step.Depth)
+            rasto::SetColorDepth(picture, step.Depth->Format);
+        else
+            rasto::ClearPicture(picture, brush);
+    }
+    rasto::SavePicture(picture, files[1]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +158,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "info") return Info(args);
         if (command == "convert") return Convert(args);
+        if (command == "apply") return Apply(args);
         if (command == "new") return New(args);
         if (command == "jpeg") return Jpeg(args);
         return Usage();

@@ -2,6 +2,8 @@
 
 #include "raster/Error.h"
 
+#include <utility>
+
 namespace rasto {
 
 namespace {
@@ -62,6 +64,14 @@ Bitmap RunNoise(const Bitmap& s, const EffectInputs&, const Progress& p) {
     Noise(work, 6000);
     if (p) p(s.Height(), s.Height());
     return work;
+}
+
+// D := R. The result is handed over rather than copied; the document keeps its own drawing state,
+// as Assign would leave it.
+void TakePicture(Bitmap& picture, Bitmap&& result) {
+    DrawState state = picture.State();
+    picture = std::move(result);
+    picture.State() = state;
 }
 
 using P = EffectPlacement;
@@ -137,10 +147,11 @@ const DepthCommand* FindDepthByCliName(std::string_view name) {
 void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInputs& inputs,
                  const Progress& progress) {
     Bitmap result = command.Routine(picture, inputs, progress);
-    if (command.Placement == EffectPlacement::Draw)
+    if (command.Placement == EffectPlacement::Draw) {
         DrawPicture(picture, result);
-    else
-        picture.Assign(result);
+        return;
+    }
+    TakePicture(picture, std::move(result));
 }
 
 void SetColorDepth(Bitmap& picture, PixelFormat format) {
@@ -148,9 +159,10 @@ void SetColorDepth(Bitmap& picture, PixelFormat format) {
 }
 
 void ClearPicture(Bitmap& picture, TColor brushColor) {
-    Bitmap blank(picture.Width(), picture.Height());
+    // A new device-format bitmap starts white, but every pixel is filled at once.
+    Bitmap blank(picture.Width(), picture.Height(), PixelFormat::Device);
     FillBitmap(blank, brushColor);
-    picture.Assign(blank);
+    TakePicture(picture, std::move(blank));
 }
 
 } // namespace rasto

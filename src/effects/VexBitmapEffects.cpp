@@ -60,6 +60,16 @@ public:
     ValueMap(const Bitmap& from, const Bitmap& to, ColorOp op) : FFormat(to.Format()) {
         switch (FFormat) {
         case PixelFormat::Bit24:
+            // The masks of one row, byte for byte, so that the loop over a row runs without a
+            // pixel boundary in it.
+            FXorRow.resize(static_cast<std::size_t>(to.Width()) * 3);
+            FAndRow.resize(FXorRow.size());
+            for (std::size_t i = 0; i < FXorRow.size(); ++i) {
+                FXorRow[i] = static_cast<std::uint8_t>(BgrOf(op.Xor) >> (8 * (i % 3)));
+                FAndRow[i] = static_cast<std::uint8_t>(BgrOf(op.And) >> (8 * (i % 3)));
+            }
+            FIdentity = op.Xor == 0 && (op.And & 0xFFFFFF) == 0xFFFFFF;
+            break;
         case PixelFormat::Bit32:
         case PixelFormat::Device:
             FXor = BgrOf(op.Xor);
@@ -103,13 +113,15 @@ public:
         std::size_t n = static_cast<std::size_t>(width);
         switch (FFormat) {
         case PixelFormat::Bit24: {
-            const std::uint8_t x0 = FXor & 0xFF, x1 = (FXor >> 8) & 0xFF, x2 = (FXor >> 16) & 0xFF;
-            const std::uint8_t a0 = FAnd & 0xFF, a1 = (FAnd >> 8) & 0xFF, a2 = (FAnd >> 16) & 0xFF;
-            for (std::size_t i = 0; i < n; ++i, src += 3, dst += 3) {
-                dst[0] = static_cast<std::uint8_t>((src[0] ^ x0) & a0);
-                dst[1] = static_cast<std::uint8_t>((src[1] ^ x1) & a1);
-                dst[2] = static_cast<std::uint8_t>((src[2] ^ x2) & a2);
+            std::size_t bytes = 3 * n;
+            if (FIdentity) {
+                if (src != dst) std::memmove(dst, src, bytes);
+                return;
             }
+            const std::uint8_t* x = FXorRow.data();
+            const std::uint8_t* a = FAndRow.data();
+            for (std::size_t i = 0; i < bytes; ++i)
+                dst[i] = static_cast<std::uint8_t>((src[i] ^ x[i]) & a[i]);
             return;
         }
         case PixelFormat::Bit32:
@@ -150,6 +162,8 @@ private:
     std::uint32_t FXor = 0, FAnd = 0xFFFFFFFFu;
     std::vector<std::uint16_t> FLut;
     std::array<std::uint8_t, 256> FByteLut{};
+    std::vector<std::uint8_t> FXorRow, FAndRow; // 24 bits
+    bool FIdentity = false;
 };
 
 Bitmap MapColors(const Bitmap& source, ColorOp op, const Progress& progress) {

@@ -1,0 +1,117 @@
+// Every effect command's work on a 4000 x 3000 picture, beside a plain copy of the same bytes into
+// a fresh bitmap (the floor any routine that returns a new picture pays), in the same run.
+// 24 bits is the format of a photograph saved as BMP; device is the format of opened JPEG, GIF and
+// PCX pictures and of every rotated one; 8 bits takes the palette paths.
+#include "effects/EffectCommands.h"
+#include "effects/VexBitmapEffects.h"
+#include "raster/Bitmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+using namespace rasto;
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+
+Bitmap Photo(PixelFormat f) {
+    Bitmap bmp(kW, kH, PixelFormat::Bit24);
+    for (int y = 0; y < kH; ++y) {
+        std::uint8_t* row = bmp.ScanLine(y);
+        for (int x = 0; x < kW * 3; ++x)
+            row[x] = static_cast<std::uint8_t>((x / 3) * 7 + y * 13 + x % 3 * 50);
+    }
+    bmp.SetPixelFormat(f);
+    return bmp;
+}
+
+const Bitmap& Cached(PixelFormat f) {
+    static Bitmap pictures[8];
+    static bool made[8] = {};
+    auto i = static_cast<std::size_t>(f);
+    if (!made[i]) {
+        pictures[i] = Photo(f);
+        made[i] = true;
+    }
+    return pictures[i];
+}
+
+// A fresh bitmap of the same size and format, and a copy of every byte into it.
+void BM_PlainCopy(benchmark::State& state, PixelFormat f) {
+    const Bitmap& src = Cached(f);
+    for (auto _ : state) {
+        Bitmap dst(src.Width(), src.Height(), src.Format());
+        std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
+        benchmark::DoNotOptimize(dst.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
+}
+
+// The command's work on the picture (routine, then replace or draw), on a copy made outside the
+// timing.
+void BM_Command(benchmark::State& state, const char* name, PixelFormat f) {
+    const Bitmap& src = Cached(f);
+    const EffectCommand* c = FindEffectByCliName(name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Bitmap picture = src;
+        state.ResumeTiming();
+        ApplyEffect(*c, picture, EffectInputs{});
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
+}
+
+void BM_Depth(benchmark::State& state, PixelFormat from, PixelFormat to) {
+    const Bitmap& src = Cached(from);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Bitmap picture = src;
+        state.ResumeTiming();
+        SetColorDepth(picture, to);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
+}
+
+void BM_Clear(benchmark::State& state) {
+    const Bitmap& src = Cached(PixelFormat::Bit24);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Bitmap picture = src;
+        state.ResumeTiming();
+        ClearPicture(picture, clRed);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+}
+
+const struct {
+    const char* Label;
+    PixelFormat Format;
+} kFormats[] = {
+    {"24", PixelFormat::Bit24}, {"device", PixelFormat::Device}, {"8", PixelFormat::Bit8}};
+
+int Register() {
+    for (auto f : kFormats) {
+        benchmark::RegisterBenchmark((std::string("PlainCopy/") + f.Label).c_str(), BM_PlainCopy,
+                                     f.Format)
+            ->Unit(benchmark::kMillisecond);
+        for (const auto& c : kEffectCommands)
+            benchmark::RegisterBenchmark((std::string(c.RoutineName) + "/" + f.Label).c_str(),
+                                         BM_Command, c.CliName, f.Format)
+                ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& d : kDepthCommands)
+        benchmark::RegisterBenchmark((std::string("Depth24To") + (d.Caption)).c_str(), BM_Depth,
+                                     PixelFormat::Bit24, d.Format)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Clear/24", BM_Clear)->Unit(benchmark::kMillisecond);
+    return 0;
+}
+
+const int kRegistered = Register();
+
+} // namespace
