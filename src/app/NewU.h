@@ -1,0 +1,109 @@
+// TANewFrm: the New image dialog. The user sets width and height (1 to 1000), the background
+// colour and the picture type, and reads the memory estimate; OK hands the values to the owner.
+//
+// Made once and shown modally (exec) as often as wanted: it keeps its width, height, colour and
+// type from one showing to the next, and its colour dialog starts at the colour last chosen in
+// it (lime the first time).
+//
+// OnMakePicture(width, height, typeIndex, background) is called by "&OK" with both sizes brought
+// into 1 .. 1000 and typeIndex indexing kPictureTypes. It returns true when the document was made;
+// the dialog then closes with Accepted. On false the dialog stays open (the owner has reported
+// why). It must not throw. Unassigned, OK only closes the dialog.
+//
+// "&Anuluj" and the close box close it with Rejected and call nothing. Escape does not close it.
+// Controls keep their designer names as object names (SetWidth, ComboBox1, Panel1, Label6,
+// Button1, ...), so tests find them with findChild.
+#pragma once
+
+#include "raster/Color.h"
+
+#include <QDialog>
+#include <QSpinBox>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace rasto {
+
+// A spin field: digits may be typed freely (at most four characters, a sign included), the
+// arrows stop at the range's ends, and on losing focus the text is brought into the range
+// (an empty or unreadable text becomes the minimum).
+class TSpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TSpinEdit(QWidget* parent = nullptr);
+
+    // The typed text as a whole number, if it is one.
+    std::optional<int> TypedValue() const;
+    // What losing focus does: the text becomes the value brought into the range.
+    void BringIntoRange();
+
+signals:
+    // Any change of the shown text: typing, the arrows, focus loss.
+    void TextChanged();
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    int valueFromText(const QString& text) const override;
+    void fixup(QString& input) const override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString FShownText;
+
+    void NoteText();
+};
+
+class TANewFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TANewFrm(QWidget* parent = nullptr);
+
+    std::function<bool(int width, int height, int typeIndex, TColor background)> OnMakePicture;
+
+    // The chosen values (sizes as the fields hold them now, brought into 1 .. 1000).
+    int PictureWidth() const;
+    int PictureHeight() const;
+    int TypeIndex() const;
+    TColor Background() const { return FBackground; }
+    int Bits() const { return FBits; }
+
+    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    TSpinEdit* SetWidth = nullptr;
+    TSpinEdit* SetHeight = nullptr;
+    QLabel* Panel1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+public slots:
+    void FormCreate();
+    void SetWidthChange();
+    void ComboBox1Change();
+    void Panel1Click();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TColor FBackground = clWhite;
+    TColor FColorDialogColor = clLime;
+    int FBits = 24;
+
+    bool FieldsValid() const;
+    void ShowEstimate();
+    void ShowBackground();
+};
+
+} // namespace rasto
