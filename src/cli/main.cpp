@@ -5,10 +5,14 @@
 #include "formats/Compress.h"
 #include "raster/Error.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -136,6 +140,14 @@ int Apply(const std::vector<std::string>& args) {
         }
     }
     if (files.size() != 2 || steps.empty()) return Usage();
+#ifdef __GLIBC__
+    // The file's bytes, the picture, each effect's result and the saved bytes are whole-picture
+    // buffers made one after another. Kept in the heap when freed, each reuses the memory of one
+    // before it instead of faulting in fresh pages, which for a large picture costs more than most
+    // effects.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
     rasto::Bitmap picture = rasto::OpenPicture(files[0]);
     for (const ApplyStep& step : steps) {
         if (step.Effect)
