@@ -4,6 +4,7 @@
 #include "document/NewImage.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -116,6 +117,9 @@ TANewFrm::TANewFrm(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(285, 237);
+    // The positions of the design hold for an 8-point Arial-sized font; a larger system font
+    // would run "Potrzebna pamięć: ok." into the estimate.
+    setFont(QFont(QStringLiteral("Arial"), 8));
 
     GroupBox1 = new QGroupBox(QString::fromUtf8("Wymiary:"), this);
     GroupBox1->setObjectName("GroupBox1");

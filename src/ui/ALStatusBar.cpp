@@ -1,5 +1,6 @@
 #include "ALStatusBar.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QResizeEvent>
 
@@ -26,6 +27,8 @@ QLabel* MakePanel(QWidget* parent, Qt::Alignment alignment) {
 
 TALStatusBar::TALStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
+    // The panel widths hold their texts ("Modified" in 50 pixels) at an 8-point Arial-sized font.
+    setFont(QFont(QStringLiteral("Arial"), 8));
     // The labels are plain children, not items of the bar's own layout, so their places are
     // ours to set and a temporary message never hides them.
     for (int i = 0; i < kPanelCount; ++i) FPanels[i] = MakePanel(this, kAlignments[i]);

@@ -65,6 +65,9 @@ protected:
     void Show() {
         Dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+        // Focus moves only inside the active window (on a real display too).
+        Dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
     }
     static QLineEdit* Edit(TSpinEdit* field) { return field->findChild<QLineEdit*>(); }
     // Select the field's text and type over it, as a user does.

@@ -26,8 +26,13 @@ protected:
     void Show() {
         Window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        Window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
     }
-    void MoveTo(int x, int y) { QTest::mouseMove(&Window, QPoint(x, y)); }
+    void MoveTo(int x, int y) {
+        QTest::mouseMove(&Window, QPoint(x, y));
+        QTest::qWait(20);
+    }
     // Off, on, two moves inside, off again.
     void CrossOnce() {
         for (QPoint p :
