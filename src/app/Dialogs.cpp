@@ -8,11 +8,24 @@ namespace rasto {
 
 namespace {
 
+// Qt's file dialog splits the patterns of a filter at spaces only, so "*.gif;*.bmp" is given to
+// it as "*.gif *.bmp".
+QStringList QtFilters(const QStringList& filters) {
+    QStringList out;
+    for (QString f : filters) {
+        const auto open = f.lastIndexOf(QLatin1Char('('));
+        if (open >= 0) f = f.left(open) + f.mid(open).replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << f;
+    }
+    return out;
+}
+
 class QtDialogs final : public Dialogs {
 public:
     Answer Ask(QWidget* parent, const QString& caption, const QString& text) override {
-        auto r = QMessageBox::question(parent, caption, text,
-                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QMessageBox box(QMessageBox::Warning, caption, text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        const int r = box.exec();
         if (r == QMessageBox::Yes) return Answer::Yes;
         if (r == QMessageBox::No) return Answer::No;
         return Answer::Cancel;
@@ -24,7 +37,7 @@ public:
             FOpen->setAcceptMode(QFileDialog::AcceptOpen);
             FOpen->setFileMode(QFileDialog::AnyFile); // a missing file fails at reading
         }
-        FOpen->setNameFilters(filters);
+        FOpen->setNameFilters(QtFilters(filters));
         if (FOpen->exec() != QDialog::Accepted || FOpen->selectedFiles().isEmpty()) return {};
         return FOpen->selectedFiles().first();
     }
@@ -35,9 +48,10 @@ public:
             FSave = new QFileDialog(parent);
             FSave->setAcceptMode(QFileDialog::AcceptSave);
             FSave->setOption(QFileDialog::DontConfirmOverwrite);
-            FSave->setNameFilters(filters);
-            if (defaultFilter >= 0 && defaultFilter < filters.size())
-                FSave->selectNameFilter(filters[defaultFilter]);
+            const QStringList qtFilters = QtFilters(filters);
+            FSave->setNameFilters(qtFilters);
+            if (defaultFilter >= 0 && defaultFilter < qtFilters.size())
+                FSave->selectNameFilter(qtFilters[defaultFilter]);
         }
         FSave->setDefaultSuffix(defaultSuffix);
         if (FSave->exec() != QDialog::Accepted || FSave->selectedFiles().isEmpty()) return {};
@@ -70,6 +84,8 @@ Dialogs& AppDialogs() {
     return gInstalled ? *gInstalled : qt;
 }
 
-void SetAppDialogs(Dialogs* dialogs) { gInstalled = dialogs; }
+void SetAppDialogs(Dialogs* dialogs) {
+    gInstalled = dialogs;
+}
 
 } // namespace rasto

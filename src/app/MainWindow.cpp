@@ -1,12 +1,796 @@
+// TForm1: creation, layout, status bar, palette and swatches, floating panels, timer, closing.
 #include "MainWindow.h"
 
+#include "ChildU.h"
+#include "Cursors.h"
+#include "Dialogs.h"
+#include "NewU.h"
+#include "PalettePicture.h"
+#include "raster/Numeric.h"
+#include "ui/ALStatusBar.h"
+#include "ui/ExTrackBar.h"
+#include "ui/OImg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace rasto {
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-    const QString title = QStringLiteral("Rasto 0.2 \"beta\" by the Rasto team");
-    setWindowTitle(title);
-    resize(669, 414);
+namespace {
+
+TForm1* gForm1 = nullptr;
+
+QColor ToQColor(TColor c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
+
+void PaintSwatch(QFrame* frame, TColor color) {
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, ToQColor(color));
+    frame->setPalette(pal);
+    frame->setAutoFillBackground(true);
+}
+
+// "Short|Long": the short part is the tooltip, the long part goes to the status bar.
+void SetHint(QWidget* w, const QString& hint) {
+    if (hint.isEmpty()) return;
+    int bar = hint.indexOf(QLatin1Char('|'));
+    w->setToolTip(bar < 0 ? hint : hint.left(bar));
+    w->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+// A caption strip of a floating panel: 13 pixels, centred, in the active-caption colours.
+QLabel* CaptionStrip(const QString& text, QWidget* parent, int width) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(0, 0, width, 13);
+    l->setAlignment(Qt::AlignCenter);
+    QFont f = l->font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    l->setPalette(pal);
+    l->setAutoFillBackground(true);
+    return l;
+}
+
+} // namespace
+
+TForm1* Form1() {
+    return gForm1;
+}
+
+QString TForm1::AppTitle() {
+    return QStringLiteral("Rasto 0.2 \"beta\" by the Rasto team");
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    if (!gForm1) gForm1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    resize(669, 414);
+    CreateMenusAndBars();
+    CreateSidePanels();
+    CreateStatusBar();
+    CreateFloatingPanels();
+    FormCreate();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+
+    ANewFrm = new TANewFrm(this);
+    ANewFrm->setObjectName(QStringLiteral("ANewFrm"));
+    ANewFrm->OnMakePicture = [this](int width, int height, int typeIndex, TColor background) {
+        bool made = false;
+        Guarded([&] {
+            NewPicture(width, height, typeIndex, background);
+            made = true;
+        });
+        return made;
+    };
+}
+
+TForm1::~TForm1() {
+    // FormDestroy: ClipBitmap goes with the window.
+    if (gForm1 == this) gForm1 = nullptr;
+}
+
+void TForm1::FormCreate() {
+    setWindowTitle(AppTitle());
+    CurrentTool = 0;
+    for (int slot = 1; slot <= kCursorSlotCount; ++slot) ToolCursor(slot);
+    for (QWidget* w : std::initializer_list<QWidget*>{Palette1, PenColor, BrushColor})
+        w->setCursor(ToolCursor(crPobCol));
+    PenStyleBox->setCurrentIndex(PenStyleBox->findText(QStringLiteral("Solid")));
+    BrushStyleBox->setCurrentIndex(BrushStyleBox->findText(QStringLiteral("Clear")));
+    ClipBitmap = Bitmap();
+    // The menus and buttons of the documents wait for the first document.
+    ResetToNoDocument();
+    for (QToolButton* b : {ToolButton20, ToolButton23, ToolButton19, ToolButton21, ToolButton47})
+        b->setEnabled(false);
+    for (QAction* a : {Cofnij1, Powtrz1, Kopiuj1, Wklej1, Wytnij1}) a->setEnabled(false);
+}
+
+QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
+                         const QString& shortcut, void (TForm1::*handler)()) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+    if (handler) connect(a, &QAction::triggered, this, handler);
+    menu->addAction(a);
+    // Shortcuts work also while their menu is hidden.
+    addAction(a);
+    return a;
+}
+
+QToolButton* TForm1::AddButton(QToolBar* bar, const char* name, const QString& hint,
+                               void (TForm1::*handler)()) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoRaise(true);
+    SetHint(b, hint);
+    if (handler) connect(b, &QToolButton::clicked, this, handler);
+    bar->addWidget(b);
+    return b;
+}
+
+void TForm1::CreateMenusAndBars() {
+    ClientArea = new QMdiArea;
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setBackground(QBrush(ToQColor(clGray)));
+    ClientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ClientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(ClientArea, &QMdiArea::subWindowActivated, this, &TForm1::ChildActivated);
+
+    ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    ToolBar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
+    for (QToolBar* bar : {ToolBar1, ToolBar2}) {
+        bar->setObjectName(bar->windowTitle());
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(16, 16));
+        bar->setMinimumHeight(22);
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, ToolBar2);
+
+    QMenuBar* bar = menuBar();
+    Plik1 = bar->addMenu(QStringLiteral("&Plik"));
+    Edycja1 = bar->addMenu(QStringLiteral("&Edycja"));
+    Obraz1 = bar->addMenu(QStringLiteral("&Obraz"));
+    Efekty1 = bar->addMenu(QStringLiteral("E&fekty"));
+    Narzdzia1 = bar->addMenu(QStringLiteral("&Narzędzia"));
+    Okno1 = bar->addMenu(QStringLiteral("&Okno"));
+    Pomoc1 = bar->addMenu(QStringLiteral("Po&moc"));
+    Plik1->setObjectName(QStringLiteral("Plik1"));
+    Edycja1->setObjectName(QStringLiteral("Edycja1"));
+    Obraz1->setObjectName(QStringLiteral("Obraz1"));
+    Efekty1->setObjectName(QStringLiteral("Efekty1"));
+    Narzdzia1->setObjectName(QStringLiteral("Narzdzia1"));
+    Okno1->setObjectName(QStringLiteral("Okno1"));
+    Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
+
+    QStyle* st = style();
+    // File.
+    Nowy1 = AddItem(Plik1, "Nowy1", QStringLiteral("&Nowy"), QStringLiteral("Ctrl+N"),
+                    &TForm1::ToolButton1Click);
+    Plik1->addSeparator();
+    Otwrz1 = AddItem(Plik1, "Otwrz1", QStringLiteral("&Otwórz"), QStringLiteral("Ctrl+O"),
+                     &TForm1::ToolButton3Click);
+    Plik1->addSeparator();
+    Zapisz1 = AddItem(Plik1, "Zapisz1", QStringLiteral("&Zapisz"), QStringLiteral("Ctrl+S"),
+                      &TForm1::ToolButton15Click);
+    Zapiszjako1 = AddItem(Plik1, "Zapiszjako1", QStringLiteral("Zapisz jako..."), QString(),
+                          &TForm1::Zapiszjako1Click);
+    Plik1->addSeparator();
+    Eksportuj1 = Plik1->addMenu(QStringLiteral("Eksport"));
+    Eksportuj1->setObjectName(QStringLiteral("Eksportuj1"));
+    DoJPEGFile1 = AddItem(Eksportuj1, "DoJPEGFile1", QStringLiteral("Optymalizator JPEG"),
+                          QString(), &TForm1::DoJPEGFile1Click);
+    Plik1->addSeparator();
+    Drukuj1 = AddItem(Plik1, "Drukuj1", QStringLiteral("&Drukuj..."), QStringLiteral("Ctrl+P"),
+                      &TForm1::ToolButton17Click);
+    Plik1->addSeparator();
+    Zamknij1 = AddItem(Plik1, "Zamknij1", QStringLiteral("Za&mknij"), QStringLiteral("Alt+F4"),
+                       &TForm1::Zamknij1Click);
+
+    // Edit.
+    Cofnij1 = AddItem(Edycja1, "Cofnij1", QStringLiteral("Cofnij"), QStringLiteral("Ctrl+Z"),
+                      &TForm1::ToolButton20Click);
+    Powtrz1 = AddItem(Edycja1, "Powtrz1", QStringLiteral("Powtórz"), QStringLiteral("Ctrl+Y"),
+                      &TForm1::ToolButton23Click);
+    Edycja1->addSeparator();
+    Kopiuj1 = AddItem(Edycja1, "Kopiuj1", QStringLiteral("&Kopiuj"), QStringLiteral("Ctrl+C"),
+                      &TForm1::ToolButton19Click);
+    Wklej1 = AddItem(Edycja1, "Wklej1", QStringLiteral("&Wklej"), QStringLiteral("Ctrl+V"),
+                     &TForm1::ToolButton21Click);
+    Wytnij1 = AddItem(Edycja1, "Wytnij1", QStringLiteral("Wy&tnij"), QStringLiteral("Ctrl+X"),
+                      &TForm1::ToolButton47Click);
+
+    // Image: the rotation items come from the effect table.
+    Obr1 = Obraz1->addMenu(QStringLiteral("&Obróć"));
+    Obr1->setObjectName(QStringLiteral("Obr1"));
+    Obraz1->addSeparator();
+
+    // ToolBar1: New, Open, Save | Print | Undo, Redo | Copy, Paste, Cut | Help, About.
+    ToolButton1 = AddButton(ToolBar1, "ToolButton1",
+                            QStringLiteral("Nowy|Kliknij aby utworzyć nowy obrazek "),
+                            &TForm1::ToolButton1Click);
+    ToolButton3 = AddButton(ToolBar1, "ToolButton3",
+                            QStringLiteral("Otwórz|Kliknij aby otworzyć istniejący obrazek"),
+                            &TForm1::ToolButton3Click);
+    ToolButton15 = AddButton(ToolBar1, "ToolButton15",
+                             QStringLiteral("Zapisz|Kliknij aby zapisać aktualny obrazek"),
+                             &TForm1::ToolButton15Click);
+    ToolBar1->addSeparator();
+    ToolButton17 = AddButton(ToolBar1, "ToolButton17",
+                             QStringLiteral("Drukuj|Kliknij aby wydrukować aktualny obrazek"),
+                             &TForm1::ToolButton17Click);
+    ToolBar1->addSeparator();
+    ToolButton20 =
+        AddButton(ToolBar1, "ToolButton20", QStringLiteral("Cofnij|Cofa ostatnią operację"),
+                  &TForm1::ToolButton20Click);
+    ToolButton23 =
+        AddButton(ToolBar1, "ToolButton23", QStringLiteral("Powtórz|Powtarza cofniętą operację"),
+                  &TForm1::ToolButton23Click);
+    ToolBar1->addSeparator();
+    ToolButton19 =
+        AddButton(ToolBar1, "ToolButton19", QStringLiteral("Kopiuj|Kopiuje obrazek do schowka"),
+                  &TForm1::ToolButton19Click);
+    ToolButton21 =
+        AddButton(ToolBar1, "ToolButton21", QStringLiteral("Wklej|Wkleja obrazek ze schowka"),
+                  &TForm1::ToolButton21Click);
+    ToolButton47 =
+        AddButton(ToolBar1, "ToolButton47", QStringLiteral("Wytnij|Wycina obrazek do schowka"),
+                  &TForm1::ToolButton47Click);
+    ToolBar1->addSeparator();
+    ToolButton49 =
+        AddButton(ToolBar1, "ToolButton49", QStringLiteral("Pomoc|Kliknij aby uzyskać pomoc"),
+                  &TForm1::Tematypomocy1Click);
+    ToolButton50 = AddButton(
+        ToolBar1, "ToolButton50",
+        QStringLiteral("O Programie...|Kliknij aby dowiedzieć się więcej o programie Rasto"),
+        &TForm1::OProgramie1Click);
+
+    const std::pair<QToolButton*, QStyle::StandardPixmap> icons[] = {
+        {ToolButton1, QStyle::SP_FileIcon},
+        {ToolButton3, QStyle::SP_DialogOpenButton},
+        {ToolButton15, QStyle::SP_DialogSaveButton},
+        {ToolButton17, QStyle::SP_FileDialogDetailedView},
+        {ToolButton20, QStyle::SP_ArrowBack},
+        {ToolButton23, QStyle::SP_ArrowForward},
+        {ToolButton19, QStyle::SP_FileDialogNewFolder},
+        {ToolButton21, QStyle::SP_FileDialogContentsView},
+        {ToolButton47, QStyle::SP_TrashIcon},
+        {ToolButton49, QStyle::SP_DialogHelpButton},
+        {ToolButton50, QStyle::SP_MessageBoxInformation},
+    };
+    for (const auto& [button, pixmap] : icons) button->setIcon(st->standardIcon(pixmap));
+    Nowy1->setIcon(ToolButton1->icon());
+    Otwrz1->setIcon(ToolButton3->icon());
+    Zapisz1->setIcon(ToolButton15->icon());
+    Drukuj1->setIcon(ToolButton17->icon());
+    Cofnij1->setIcon(ToolButton20->icon());
+    Powtrz1->setIcon(ToolButton23->icon());
+    Kopiuj1->setIcon(ToolButton19->icon());
+    Wklej1->setIcon(ToolButton21->icon());
+    Wytnij1->setIcon(ToolButton47->icon());
+
+    CreateEffectCommands();
+    CreateToolCommands();
+
+    // Window and help.
+    Ssiadujco1 = AddItem(Okno1, "Ssiadujco1", QStringLiteral("&Sąsiadująco"), QString(),
+                         &TForm1::Ssiadujco1Click);
+    Kaskada1 =
+        AddItem(Okno1, "Kaskada1", QStringLiteral("&Kaskada"), QString(), &TForm1::Kaskada1Click);
+    Uporzdkuj1 = AddItem(Okno1, "Uporzdkuj1", QStringLiteral("&Uporządkuj"), QString(),
+                         &TForm1::Uporzdkuj1Click);
+    Tematypomocy1 = AddItem(Pomoc1, "Tematypomocy1", QStringLiteral("Te&maty pomocy"),
+                            QStringLiteral("F1"), &TForm1::Tematypomocy1Click);
+    Pomoc1->addSeparator();
+    OProgramie1 = AddItem(Pomoc1, "OProgramie1", QStringLiteral("&O Programie..."),
+                          QStringLiteral("Alt+O"), &TForm1::OProgramie1Click);
+    Tematypomocy1->setIcon(ToolButton49->icon());
+    OProgramie1->setIcon(ToolButton50->icon());
+}
+
+void TForm1::CreateSidePanels() {
+    auto* central = new QWidget;
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Left: an 8-pixel spacer above the tools bar.
+    auto* left = new QWidget;
+    left->setObjectName(QStringLiteral("Panel2"));
+    left->setFixedWidth(29);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 8, 0, 0);
+    leftColumn->setSpacing(0);
+    leftColumn->addWidget(ToolBar3);
+    leftColumn->addStretch(1);
+
+    // Right: palette, swatches, decoration and the colour readout.
+    auto* right = new QWidget;
+    right->setObjectName(QStringLiteral("Panel1"));
+    right->setFixedWidth(74);
+
+    auto* paletteFrame = new QFrame(right);
+    paletteFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    paletteFrame->setLineWidth(2);
+    paletteFrame->setGeometry(4, 4, 66, 119);
+    Palette1 = new TOImg(paletteFrame);
+    Palette1->setObjectName(QStringLiteral("Palette1"));
+    Palette1->setGeometry(2, 2, 62, 115);
+    Palette1->SetPicture(PalettePicture());
+    Palette1->OnMouseMove = [this](TOImg*, QPoint pos) { Palette1MouseMove(pos); };
+    Palette1->OnMouseLeave = [this](TOImg*) { Palette1MouseLeave(); };
+    Palette1->OnMouseDown = [this](TOImg*, Qt::MouseButton b, QPoint pos) {
+        Palette1MouseDown(b, pos);
+    };
+
+    auto* swatchFrame = new QFrame(right);
+    swatchFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    swatchFrame->setGeometry(2, 126, 70, 58);
+    BrushColor = new QFrame(swatchFrame);
+    BrushColor->setObjectName(QStringLiteral("BrushColor"));
+    BrushColor->setGeometry(28, 22, 37, 29);
+    PenColor = new QFrame(swatchFrame);
+    PenColor->setObjectName(QStringLiteral("PenColor"));
+    PenColor->setGeometry(8, 6, 37, 29);
+    for (QFrame* f : {PenColor, BrushColor}) {
+        f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        f->installEventFilter(this);
+    }
+    PaintSwatch(PenColor, FPenColor);
+    PaintSwatch(BrushColor, FBrushColor);
+    PenColor->raise();
+
+    // The decorative picture: a small gradient ribbon.
+    auto* decoration = new QLabel(right);
+    decoration->setObjectName(QStringLiteral("Image1"));
+    decoration->setGeometry(4, 188, 66, 20);
+    {
+        QPixmap pm(66, 20);
+        QPainter p(&pm);
+        QLinearGradient g(0, 0, 66, 0);
+        g.setColorAt(0, QColor(0, 0, 128));
+        g.setColorAt(1, QColor(192, 192, 192));
+        p.fillRect(pm.rect(), g);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Rasto"));
+        decoration->setPixmap(pm);
+    }
+
+    auto* readout = new QFrame(right);
+    readout->setObjectName(QStringLiteral("Panel3"));
+    readout->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    readout->setGeometry(2, 212, 70, 96);
+    const char* names[3] = {"R", "G", "B"};
+    QLabel** values[3] = {&RValue, &GValue, &BValue};
+    const char* valueNames[3] = {"RValue", "GValue", "BValue"};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(QLatin1String(names[i]), readout);
+        l->setGeometry(8, 4 + i * 18, 14, 16);
+        *values[i] = new QLabel(QStringLiteral("--"), readout);
+        (*values[i])->setObjectName(QLatin1String(valueNames[i]));
+        (*values[i])->setGeometry(26, 4 + i * 18, 36, 16);
+    }
+    AColorPanel = new QFrame(readout);
+    AColorPanel->setObjectName(QStringLiteral("AColorPanel"));
+    AColorPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    AColorPanel->setGeometry(10, 60, 49, 29);
+    PaintSwatch(AColorPanel, clGray);
+
+    row->addWidget(left);
+    row->addWidget(ClientArea, 1);
+    row->addWidget(right);
+    setCentralWidget(central);
+}
+
+void TForm1::CreateStatusBar() {
+    StatusBar = new TALStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    // Shown over the never-written panel 0 while an effect runs.
+    FProgress = new QProgressBar(StatusBar);
+    FProgress->setObjectName(QStringLiteral("Progress"));
+    FProgress->setTextVisible(false);
+    FProgress->hide();
+    setStatusBar(StatusBar);
+}
+
+void TForm1::CreateFloatingPanels() {
+    PenSize = new QFrame(this);
+    PenSize->setObjectName(QStringLiteral("PenSize"));
+    PenSize->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    PenSize->setAutoFillBackground(true);
+    PenSize->setGeometry(28, 132, 65, 53);
+    OCapt = CaptionStrip(QStringLiteral("Pen Size:"), PenSize, 65);
+    OCapt->setObjectName(QStringLiteral("OCapt"));
+    PenSizeBar = new TExTrackBar(PenSize);
+    PenSizeBar->setObjectName(QStringLiteral("PenSizeBar"));
+    PenSizeBar->setRange(1, 255);
+    PenSizeBar->setValue(1);
+    PenSizeBar->setGeometry(2, 15, 61, 20);
+    connect(PenSizeBar, &QSlider::valueChanged, this, &TForm1::PenSizeBarChange);
+    WPenSize = new QLabel(QStringLiteral("1 px"), PenSize);
+    WPenSize->setObjectName(QStringLiteral("WPenSize"));
+    WPenSize->setAlignment(Qt::AlignCenter);
+    WPenSize->setGeometry(2, 36, 61, 15);
+
+    ElipRect = new QFrame(this);
+    ElipRect->setObjectName(QStringLiteral("ElipRect"));
+    ElipRect->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    ElipRect->setAutoFillBackground(true);
+    ElipRect->setGeometry(28, 288, 125, 105);
+    Label4 = CaptionStrip(QStringLiteral("Ellipse or Rectangle:"), ElipRect, 125);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    auto* penLabel = new QLabel(QStringLiteral("Pen Style:"), ElipRect);
+    penLabel->setGeometry(6, 16, 110, 16);
+    PenStyleBox = new QComboBox(ElipRect);
+    PenStyleBox->setObjectName(QStringLiteral("PenStyleBox"));
+    PenStyleBox->addItems({QStringLiteral("Clear"), QStringLiteral("Dash"),
+                           QStringLiteral("DashDot"), QStringLiteral("DashDotDot"),
+                           QStringLiteral("Dot"), QStringLiteral("InsideFrame"),
+                           QStringLiteral("Solid")});
+    PenStyleBox->setGeometry(6, 32, 113, 22);
+    auto* brushLabel = new QLabel(QStringLiteral("Brush style:"), ElipRect);
+    brushLabel->setGeometry(6, 56, 110, 16);
+    BrushStyleBox = new QComboBox(ElipRect);
+    BrushStyleBox->setObjectName(QStringLiteral("BrushStyleBox"));
+    BrushStyleBox->addItems({QStringLiteral("BDiagonal"), QStringLiteral("Clear"),
+                             QStringLiteral("Cross"), QStringLiteral("DiagCross"),
+                             QStringLiteral("FDiagonal"), QStringLiteral("Horizontal"),
+                             QStringLiteral("Solid"), QStringLiteral("Vertical")});
+    BrushStyleBox->setGeometry(6, 72, 113, 22);
+
+    for (QLabel* strip : {OCapt, Label4}) strip->installEventFilter(this);
+    PenSize->hide();
+    ElipRect->hide();
+}
+
+// ---- documents ------------------------------------------------------------------------------
+
+QList<TChild*> TForm1::Documents() const {
+    QList<TChild*> list;
+    for (QMdiSubWindow* w : ClientArea->subWindowList())
+        if (auto* c = qobject_cast<TChild*>(w)) list.append(c);
+    return list;
+}
+
+int TForm1::DocumentCount() const {
+    return static_cast<int>(Documents().size());
+}
+
+TChild* TForm1::ActiveChild() const {
+    // The current window also while the application itself is not the active one.
+    if (auto* c = qobject_cast<TChild*>(ClientArea->currentSubWindow())) return c;
+    return nullptr;
+}
+
+TChild* TForm1::MakeDocument() {
+    auto* child = new TChild(this);
+    ClientArea->addSubWindow(child);
+    // The default rule for new child windows: three quarters of the client area, each one a
+    // caption's height further down and right than the one before, back at the corner when the
+    // next would not fit.
+    const QSize area = ClientArea->viewport()->size();
+    const QSize size(std::max(area.width() * 3 / 4, 160), std::max(area.height() * 3 / 4, 120));
+    const int step = 24;
+    const int fits = std::max(
+        1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
+    const int place = (DocumentCount() - 1) % fits;
+    child->setGeometry(place * step, place * step, size.width(), size.height());
+    child->show();
+    ClientArea->setActiveSubWindow(child);
+    return child;
+}
+
+void TForm1::ChildActivated(QMdiSubWindow* window) {
+    if (auto* c = qobject_cast<TChild*>(window)) c->FormActivate();
+    UpdateUndoCommands();
+}
+
+// ---- shared operations ----------------------------------------------------------------------
+
+void TForm1::SetPenColor(TColor color) {
+    FPenColor = color;
+    PaintSwatch(PenColor, color);
+    if (TChild* c = ActiveChild()) c->Picture().State().Pen.Color = color;
+}
+
+void TForm1::SetBrushColor(TColor color) {
+    FBrushColor = color;
+    PaintSwatch(BrushColor, color);
+    if (TChild* c = ActiveChild()) c->Picture().State().Brush.Color = color;
+}
+
+void TForm1::EnableDocumentCommands() {
+    for (QToolButton* b : FToolButtons) b->setEnabled(true);
+    for (QToolButton* b : FEffectButtons) b->setEnabled(true);
+    for (QMenu* m : {Efekty1, Okno1, Narzdzia1, Obraz1}) m->menuAction()->setVisible(true);
+    for (QToolButton* b : {ToolButton15, ToolButton17}) b->setEnabled(true);
+    for (QAction* a : {Zapisz1, Zapiszjako1, Drukuj1}) a->setEnabled(true);
+    Eksportuj1->menuAction()->setEnabled(true);
+}
+
+void TForm1::ResetToNoDocument() {
+    for (QToolButton* b : FToolButtons) b->setEnabled(false);
+    for (QToolButton* b : FEffectButtons) b->setEnabled(false);
+    PenSize->hide();
+    ElipRect->hide();
+    SetPanelText(2, QString());
+    SetPanelText(1, QString());
+    ToolButton4->setChecked(true);
+    ToolButton4Click();
+    for (QToolButton* b : {ToolButton15, ToolButton17}) b->setEnabled(false);
+    for (QAction* a : {Zapisz1, Zapiszjako1, Drukuj1}) a->setEnabled(false);
+    Eksportuj1->menuAction()->setEnabled(false);
+    SetUndoRedo(false, false);
+    for (QMenu* m : {Efekty1, Okno1, Narzdzia1, Obraz1}) m->menuAction()->setVisible(false);
+}
+
+void TForm1::SetUndoRedo(bool undo, bool redo) {
+    ToolButton20->setEnabled(undo);
+    Cofnij1->setEnabled(undo);
+    ToolButton23->setEnabled(redo);
+    Powtrz1->setEnabled(redo);
+}
+
+void TForm1::UpdateUndoCommands() {
+    TChild* c = ActiveChild();
+    DocumentId id = c ? c->Id() : 0;
+    SetUndoRedo(FUndo.CanUndo(id), FUndo.CanRedo(id));
+}
+
+void TForm1::TakeUndoSnapshot() {
+    TChild* c = ActiveChild();
+    if (!c) return;
+    FUndo.TakeUndoSnapshot(c->Picture(), c->Id());
+    UpdateUndoCommands();
+}
+
+void TForm1::ReportError(const QString& text) {
+    QString message = text;
+    if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
+    AppDialogs().ShowError(this, AppTitle(), message);
+}
+
+void TForm1::Guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        ReportError(QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- status bar and hints -------------------------------------------------------------------
+
+QString TForm1::PanelText(int index) const {
+    return StatusBar->PanelText(index);
+}
+
+void TForm1::SetPanelText(int index, const QString& text) {
+    StatusBar->SetPanelText(index, text);
+}
+
+bool TForm1::SimplePanel() const {
+    return StatusBar->SimplePanel();
+}
+
+QString TForm1::SimpleText() const {
+    return StatusBar->SimpleText();
+}
+
+void TForm1::AppHint(const QString& hint) {
+    if (!hint.isEmpty()) {
+        StatusBar->SetSimpleText(hint);
+        StatusBar->SetSimplePanel(true);
+    } else {
+        StatusBar->SetSimplePanel(false);
+    }
+}
+
+bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        // Hints carry only their long part here (see SetHint).
+        AppHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TForm1::Timer1Timer() {
+    const int count = DocumentCount();
+    if (count >= 1 && !ToolButton19->isEnabled()) {
+        for (QToolButton* b : {ToolButton19, ToolButton47}) b->setEnabled(true);
+        for (QAction* a : {Kopiuj1, Wytnij1}) a->setEnabled(true);
+    } else if (count == 0) {
+        for (QToolButton* b : {ToolButton19, ToolButton47}) b->setEnabled(false);
+        for (QAction* a : {Kopiuj1, Wytnij1}) a->setEnabled(false);
+    }
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    const bool hasBitmap = data && data->hasImage();
+    if (hasBitmap && !ToolButton21->isEnabled()) {
+        ToolButton21->setEnabled(true);
+        Wklej1->setEnabled(true);
+    } else if (!hasBitmap) {
+        ToolButton21->setEnabled(false);
+        Wklej1->setEnabled(false);
+    }
+    if (TChild* c = count >= 1 ? ActiveChild() : nullptr) {
+        SetPanelText(4, c->Modified ? QStringLiteral("Modified") : QString());
+        SetPanelText(5, QStringLiteral("Obraz: [X: %1px, Y: %2px]").arg(c->WymX).arg(c->WymY));
+    } else {
+        SetPanelText(4, QString());
+        SetPanelText(5, QString());
+    }
+}
+
+// ---- palette and swatches -------------------------------------------------------------------
+
+TColor TForm1::PalettePixel(QPoint pos) const {
+    return PaletteColorAt(pos);
+}
+
+void TForm1::ShowPickedColor(TColor color) {
+    PaintSwatch(AColorPanel, color);
+    RValue->setText(QString::number(GetRValue(color)));
+    GValue->setText(QString::number(GetGValue(color)));
+    BValue->setText(QString::number(GetBValue(color)));
+}
+
+void TForm1::Palette1MouseMove(QPoint pos) {
+    ShowPickedColor(PalettePixel(pos));
+}
+
+void TForm1::Palette1MouseLeave() {
+    PaintSwatch(AColorPanel, clGray);
+    for (QLabel* l : {RValue, GValue, BValue}) l->setText(QStringLiteral("--"));
+}
+
+void TForm1::Palette1MouseDown(Qt::MouseButton button, QPoint pos) {
+    if (button == Qt::LeftButton) SetPenColor(PalettePixel(pos));
+    if (button == Qt::RightButton) SetBrushColor(PalettePixel(pos));
+}
+
+void TForm1::PenColorDblClick() {
+    if (auto c = AppDialogs().ChooseColor(this, FColorDialogColor)) {
+        FColorDialogColor = *c;
+        SetPenColor(*c);
+    }
+}
+
+void TForm1::BrushColorDblClick() {
+    if (auto c = AppDialogs().ChooseColor(this, FColorDialogColor)) {
+        FColorDialogColor = *c;
+        SetBrushColor(*c);
+    }
+}
+
+// ---- floating panels ------------------------------------------------------------------------
+
+void TForm1::OCaptMouseDown(QPoint pos) {
+    PanelDrag = true;
+    PanelDragStart = pos;
+}
+
+void TForm1::OCaptMouseUp() {
+    PanelDrag = false;
+}
+
+void TForm1::OCaptMouseMove(QPoint pos) {
+    if (PanelDrag) PenSize->move(PenSize->pos() + pos - PanelDragStart);
+}
+
+void TForm1::Label4MouseMove(QPoint pos) {
+    if (PanelDrag) ElipRect->move(ElipRect->pos() + pos - PanelDragStart);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type t = e->type();
+    if (watched == OCapt || watched == Label4) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (t == QEvent::MouseButtonPress) {
+            // The panel comes to the front as a VCL panel does when clicked.
+            static_cast<QWidget*>(watched)->parentWidget()->raise();
+            OCaptMouseDown(me->position().toPoint());
+            return true;
+        }
+        if (t == QEvent::MouseButtonRelease) {
+            OCaptMouseUp();
+            return true;
+        }
+        if (t == QEvent::MouseMove) {
+            if (watched == OCapt)
+                OCaptMouseMove(me->position().toPoint());
+            else
+                Label4MouseMove(me->position().toPoint());
+            return true;
+        }
+    } else if (watched == PenColor || watched == BrushColor) {
+        if (t == QEvent::MouseButtonDblClick) {
+            if (watched == PenColor)
+                PenColorDblClick();
+            else
+                BrushColorDblClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+// ---- closing --------------------------------------------------------------------------------
+
+void TForm1::Zamknij1Click() {
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (FRoutineRunning) {
+        e->ignore();
+        return;
+    }
+    // Each document is asked once; a Cancel or a failed save keeps the program running.
+    for (TChild* c : Documents()) {
+        if (!c->close()) {
+            e->ignore();
+            return;
+        }
+    }
+    e->accept();
+}
+
+// ---- window and help ------------------------------------------------------------------------
+
+void TForm1::Ssiadujco1Click() {
+    ClientArea->tileSubWindows();
+}
+void TForm1::Kaskada1Click() {
+    ClientArea->cascadeSubWindows();
+}
+void TForm1::Uporzdkuj1Click() {
+    // Only minimised windows are arranged, along the bottom of the client area.
+    const QList<QMdiSubWindow*> windows = ClientArea->subWindowList();
+    int x = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (!w->isMinimized()) continue;
+        const QSize s = w->size();
+        w->move(x, ClientArea->viewport()->height() - s.height());
+        x += s.width();
+    }
+}
+void TForm1::Tematypomocy1Click() {}
+void TForm1::OProgramie1Click() {}
 
 } // namespace rasto

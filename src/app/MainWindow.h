@@ -1,13 +1,233 @@
+// TForm1: the multiple-document frame. It owns what all documents share: the selected tool, the
+// pen and brush swatches, the floating option panels, the status bar, the one-step undo and redo,
+// the clipboard transfer bitmap and the error report. Every command is a handler of this window
+// acting on the active document window; with no document open such a command does nothing.
+//
+// Controls keep their designer names (ToolButton20, Cofnij1, PenSizeBar) as members and as
+// object names, so tests find them with findChild.
 #pragma once
 
+#include "document/Undo.h"
+#include "raster/Bitmap.h"
+
 #include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace rasto {
+
+class TALStatusBar;
+class TANewFrm;
+class TChild;
+class TExTrackBar;
+class TOImg;
+struct EffectCommand;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // "Rasto 0.2 "beta" by ...": caption of this window and of every message box.
+    static QString AppTitle();
+
+    // Documents.
+    int DocumentCount() const;
+    TChild* ActiveChild() const;
+    QList<TChild*> Documents() const;
+    // Step 1 of making a document: a new document window in the client area, shown and active.
+    TChild* MakeDocument();
+    // New image: the document of the New dialog's OK. Throws on failure, leaving no window.
+    TChild* NewPicture(int width, int height, int typeIndex, TColor background);
+    // Open a file into a new document (the body of Open after its dialog). Throws
+    // Error(kOpenFailedText) with no window left behind.
+    TChild* OpenDocument(const QString& fileName);
+    // Save and Save as for one document. SaveDocument returns false when the user cancelled the
+    // save dialog; both throw Error(kSaveFailedText) on failure.
+    bool SaveDocument(TChild* child);
+    void SaveAs(TChild* child, const QString& fileName);
+
+    // Shared operations of the other parts.
+    void SetPenColor(TColor color);
+    void SetBrushColor(TColor color);
+    TColor CurrentPenColor() const { return FPenColor; }
+    TColor CurrentBrushColor() const { return FBrushColor; }
+    void EnableDocumentCommands();
+    void ResetToNoDocument();
+    void AppHint(const QString& hint);
+    void TakeUndoSnapshot();
+    UndoHistory& Undo() { return FUndo; }
+    // Enabled state of Undo and Redo from the history and the active document.
+    void UpdateUndoCommands();
+
+    // The error report: message box with the text (a full stop added), the title as caption.
+    void ReportError(const QString& text);
+    // Runs a command body; an error leaving it reaches the error report.
+    void Guarded(const std::function<void()>& body);
+
+    // Status bar: six panels, or one text across the bar while a hint is shown.
+    QString PanelText(int index) const;
+    void SetPanelText(int index, const QString& text); // assigned only when it differs
+    bool SimplePanel() const;
+    QString SimpleText() const;
+
+    // True while an effect routine runs; commands that change or close a picture wait for it.
+    bool RoutineRunning() const { return FRoutineRunning; }
+
+    std::uint8_t CurrentTool = 0;
+    Bitmap ClipBitmap;
+    bool PanelDrag = false;
+    QPoint PanelDragStart;
+
+    // Frame and bars.
+    QMdiArea* ClientArea = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolBar* ToolBar3 = nullptr;
+    TALStatusBar* StatusBar = nullptr;
+    QTimer* Timer1 = nullptr;
+    TANewFrm* ANewFrm = nullptr; // the New image dialog, made once
+
+    // Menus.
+    QMenu* Plik1 = nullptr;
+    QMenu* Edycja1 = nullptr;
+    QMenu* Obraz1 = nullptr;
+    QMenu* Efekty1 = nullptr;
+    QMenu* Narzdzia1 = nullptr;
+    QMenu* Okno1 = nullptr;
+    QMenu* Pomoc1 = nullptr;
+    QMenu* Eksportuj1 = nullptr;
+    QMenu* Obr1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+
+    // Menu items with a fixed role.
+    QAction *Nowy1 = nullptr, *Otwrz1 = nullptr, *Zapisz1 = nullptr, *Zapiszjako1 = nullptr;
+    QAction *DoJPEGFile1 = nullptr, *Drukuj1 = nullptr, *Zamknij1 = nullptr;
+    QAction *Cofnij1 = nullptr, *Powtrz1 = nullptr, *Kopiuj1 = nullptr, *Wklej1 = nullptr,
+            *Wytnij1 = nullptr;
+    QAction* Wyczy1 = nullptr;
+    QAction *Ssiadujco1 = nullptr, *Kaskada1 = nullptr, *Uporzdkuj1 = nullptr;
+    QAction *Tematypomocy1 = nullptr, *OProgramie1 = nullptr;
+
+    // Buttons of ToolBar1 and the colour-depth button.
+    QToolButton *ToolButton1 = nullptr, *ToolButton3 = nullptr, *ToolButton15 = nullptr;
+    QToolButton *ToolButton17 = nullptr, *ToolButton20 = nullptr, *ToolButton23 = nullptr;
+    QToolButton *ToolButton19 = nullptr, *ToolButton21 = nullptr, *ToolButton47 = nullptr;
+    QToolButton *ToolButton49 = nullptr, *ToolButton50 = nullptr, *ToolButton46 = nullptr;
+    QToolButton* ToolButton4 = nullptr; // the arrow
+
+    // Right-hand panel.
+    TOImg* Palette1 = nullptr;
+    QFrame* PenColor = nullptr;
+    QFrame* BrushColor = nullptr;
+    QFrame* AColorPanel = nullptr;
+    QLabel *RValue = nullptr, *GValue = nullptr, *BValue = nullptr;
+
+    // Floating option panels.
+    QFrame* PenSize = nullptr;
+    QLabel* OCapt = nullptr;
+    TExTrackBar* PenSizeBar = nullptr;
+    QLabel* WPenSize = nullptr;
+    QFrame* ElipRect = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* PenStyleBox = nullptr;
+    QComboBox* BrushStyleBox = nullptr;
+
+public slots:
+    // File.
+    void ToolButton1Click();
+    void ToolButton3Click();
+    void ToolButton15Click();
+    void Zapiszjako1Click();
+    void DoJPEGFile1Click();
+    void ToolButton17Click();
+    void Zamknij1Click();
+    // Edit.
+    void ToolButton20Click();
+    void ToolButton23Click();
+    void ToolButton19Click();
+    void ToolButton21Click();
+    void ToolButton47Click();
+    // Image.
+    void Wyczy1Click();
+    void ColorDepthClick(int depthIndex); // N32bit1Click ... N1bit1Click
+    void RunEffect(const EffectCommand& command);
+    // Tools.
+    void ToolButton4Click();
+    void PenSizeBarChange();
+    // Window and help.
+    void Ssiadujco1Click();
+    void Kaskada1Click();
+    void Uporzdkuj1Click();
+    void Tematypomocy1Click();
+    void OProgramie1Click();
+    // Palette and swatches.
+    void Palette1MouseMove(QPoint pos);
+    void Palette1MouseLeave();
+    void Palette1MouseDown(Qt::MouseButton button, QPoint pos);
+    void PenColorDblClick();
+    void BrushColorDblClick();
+    // Floating panels.
+    void OCaptMouseDown(QPoint pos);
+    void OCaptMouseUp();
+    void OCaptMouseMove(QPoint pos);
+    void Label4MouseMove(QPoint pos);
+
+    void Timer1Timer();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override; // FormClose
+
+private:
+    TColor FPenColor = clBlack;
+    TColor FBrushColor = clWhite;
+    TColor FColorDialogColor = clSilver;
+    UndoHistory FUndo;
+    bool FRoutineRunning = false;
+    QProgressBar* FProgress = nullptr;
+    // Every button of ToolBar2 and of ToolBar3, for enabling them together.
+    std::vector<QToolButton*> FEffectButtons;
+    std::vector<QToolButton*> FToolButtons;
+
+    void FormCreate();
+    void CreateMenusAndBars();
+    void CreateEffectCommands();
+    void CreateToolCommands();
+    void CreateSidePanels();
+    void CreateFloatingPanels();
+    void CreateStatusBar();
+    QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QString& shortcut,
+                     void (TForm1::*handler)());
+    QToolButton* AddButton(QToolBar* bar, const char* name, const QString& hint,
+                           void (TForm1::*handler)());
+    void SetUndoRedo(bool undo, bool redo);
+    void ShowPickedColor(TColor color);
+    TColor PalettePixel(QPoint pos) const;
+    void ChildActivated(QMdiSubWindow* window);
+    void RunRoutine(const QString& status, const std::function<void()>& body);
+    void ShowRestoredPicture(TChild* child);
 };
+
+// The main window of the running program (the first one created).
+TForm1* Form1();
 
 } // namespace rasto

@@ -1,0 +1,297 @@
+#include "ChildU.h"
+
+#include "Dialogs.h"
+#include "MainWindow.h"
+#include "raster/Numeric.h"
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+#include <vector>
+
+namespace rasto {
+
+namespace {
+
+DocumentId gNextId = 1;
+
+// Shape1: the silver diagonal cross-hatch behind the picture, on the light scroll-box colour.
+class HatchArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        p.fillRect(e->rect(), Qt::white);
+        p.fillRect(e->rect(), QBrush(QColor(192, 192, 192), Qt::DiagCrossPattern));
+    }
+};
+
+QRgb ToQRgb(TColor c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QList<QRgb> ColorTable(const Palette& palette, int size) {
+    QList<QRgb> table(size, qRgb(0, 0, 0)); // indices past the palette read as black
+    for (int i = 0; i < size && i < static_cast<int>(palette.size()); ++i)
+        table[i] = ToQRgb(palette[static_cast<std::size_t>(i)]);
+    return table;
+}
+
+// The picture as a QImage over the bitmap's own bytes where Qt has the format. 4-bit pictures
+// are unpacked to 8 bits, only the rows and columns of `source`, which then becomes the
+// rectangle within the returned image.
+QImage DisplayImage(const Bitmap& bmp, QRect& source) {
+    const int w = bmp.Width(), h = bmp.Height();
+    const auto stride = static_cast<qsizetype>(bmp.RowStride());
+    switch (bmp.Format()) {
+    case PixelFormat::Device:
+    case PixelFormat::Bit32:
+        return QImage(bmp.Bits(), w, h, stride, QImage::Format_RGB32);
+    case PixelFormat::Bit24:
+        return QImage(bmp.Bits(), w, h, stride, QImage::Format_BGR888);
+    case PixelFormat::Bit16:
+        return QImage(bmp.Bits(), w, h, stride, QImage::Format_RGB16);
+    case PixelFormat::Bit15:
+        return QImage(bmp.Bits(), w, h, stride, QImage::Format_RGB555);
+    case PixelFormat::Bit8: {
+        QImage img(bmp.Bits(), w, h, stride, QImage::Format_Indexed8);
+        img.setColorTable(ColorTable(bmp.GetPalette(), 256));
+        return img;
+    }
+    case PixelFormat::Bit1: {
+        QImage img(bmp.Bits(), w, h, stride, QImage::Format_Mono);
+        img.setColorTable(ColorTable(bmp.GetPalette(), 2));
+        return img;
+    }
+    case PixelFormat::Bit4: {
+        QImage img(source.width(), source.height(), QImage::Format_Indexed8);
+        img.setColorTable(ColorTable(bmp.GetPalette(), 16));
+        for (int y = 0; y < source.height(); ++y) {
+            const std::uint8_t* row = bmp.ScanLine(source.top() + y);
+            uchar* out = img.scanLine(y);
+            for (int x = 0; x < source.width(); ++x) {
+                const int sx = source.left() + x;
+                const std::uint8_t b = row[sx / 2];
+                out[x] = (sx % 2 == 0) ? (b >> 4) : (b & 0x0F);
+            }
+        }
+        source.moveTo(0, 0);
+        return img;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- the image control ----------------------------------------------------------------------
+
+TPictureView::TPictureView(TChild* child, QWidget* parent) : TOImg(parent), FChild(child) {
+    setObjectName(QStringLiteral("Image"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    OnMouseDown = [child](TOImg*, Qt::MouseButton b, QPoint p) {
+        child->ImageMouseDown(b, p.x(), p.y());
+    };
+    OnMouseMove = [child](TOImg*, QPoint p) { child->ImageMouseMove(p.x(), p.y()); };
+    OnMouseUp = [child](TOImg*, Qt::MouseButton b, QPoint p) {
+        child->ImageMouseUp(b, p.x(), p.y());
+    };
+    OnMouseLeave = [child](TOImg*) { child->ImageMouseLeave(); };
+}
+
+void TPictureView::paintEvent(QPaintEvent* e) {
+    const Bitmap& bmp = FChild->Picture();
+    QPainter p(this);
+    if (bmp.Empty()) {
+        p.fillRect(e->rect(), Qt::white);
+        return;
+    }
+    // Only the bitmap pixels under the exposed rectangle are drawn, stretched nearest-neighbour.
+    const double sx = static_cast<double>(width()) / bmp.Width();
+    const double sy = static_cast<double>(height()) / bmp.Height();
+    const QRect r = e->rect();
+    const int x0 = std::max(0, static_cast<int>(std::floor(r.left() / sx)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(r.top() / sy)));
+    const int x1 = std::min(bmp.Width(), static_cast<int>(std::ceil((r.right() + 1) / sx)));
+    const int y1 = std::min(bmp.Height(), static_cast<int>(std::ceil((r.bottom() + 1) / sy)));
+    if (x1 <= x0 || y1 <= y0) return;
+    QRect source(x0, y0, x1 - x0, y1 - y0);
+    const QRectF target(x0 * sx, y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
+    const QImage img = DisplayImage(bmp, source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(target, img, QRectF(source));
+}
+
+// ---- the document window --------------------------------------------------------------------
+
+TChild::TChild(TForm1* form1, QWidget* parent)
+    : QMdiSubWindow(parent), FForm1(form1), FId(gNextId++) {
+    setObjectName(QStringLiteral("Child"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    ScrollBox1 = new QScrollArea;
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    FContent = new HatchArea;
+    FContent->setObjectName(QStringLiteral("Shape1"));
+    BgBitmap = new QWidget(FContent);
+    BgBitmap->setObjectName(QStringLiteral("BgBitmap"));
+    BgBitmap->setAutoFillBackground(true);
+    QPalette pal = BgBitmap->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    BgBitmap->setPalette(pal);
+    Image = new TPictureView(this, BgBitmap);
+    Image->move(0, 0);
+    Image->resize(0, 0);
+    ScrollBox1->setWidget(FContent);
+    ScrollBox1->installEventFilter(this);
+    ScrollBox1->viewport()->installEventFilter(this);
+    setWidget(ScrollBox1);
+    FormCreate();
+}
+
+TChild::~TChild() = default;
+
+void TChild::FormCreate() {
+    Edit1 = QStringLiteral("1,0");
+    FForm1->Undo().Clear();
+    FForm1->UpdateUndoCommands();
+}
+
+double TChild::Zoom() const {
+    QString t = Edit1;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double z = t.toDouble(&ok);
+    return ok ? z : 1.0;
+}
+
+QString TChild::FileNamePart() const {
+    const QString caption = windowTitle();
+    int cut = -1;
+    for (QChar sep : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':')})
+        cut = std::max(cut, static_cast<int>(caption.lastIndexOf(sep)));
+    return caption.mid(cut + 1);
+}
+
+void TChild::FormActivate() {
+    FForm1->SetPanelText(2, QStringLiteral("%1%").arg(Round(Zoom() * 100.0)));
+}
+
+void TChild::FormResize() {
+    const QSize image = Image->size();
+    BgBitmap->resize(image);
+    int left = ScrollBox1->width() / 2 - image.width() / 2;
+    int top = ScrollBox1->height() / 2 - image.height() / 2;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    BgBitmap->move(left, top);
+    const QSize view = ScrollBox1->viewport()->size();
+    FContent->resize(std::max(view.width(), left + image.width()),
+                     std::max(view.height(), top + image.height()));
+}
+
+QSize TChild::ImageSize() const {
+    return Image->size();
+}
+
+void TChild::SetImageSize(int width, int height) {
+    FAutoSize = false;
+    Image->resize(width, height);
+    FormResize();
+}
+
+void TChild::SizeImageToZoom() {
+    const double z = Zoom();
+    Image->resize(static_cast<int>(Round(z * WymX)), static_cast<int>(Round(z * WymY)));
+    Image->update();
+}
+
+void TChild::PictureChanged(const QRect& dirty) {
+    const QSize own(FPicture.Width(), FPicture.Height());
+    if (FAutoSize && Image->size() != own) {
+        Image->resize(own);
+        BgBitmap->resize(own);
+        Image->update();
+        return;
+    }
+    if (dirty.isEmpty() || FPicture.Empty()) {
+        Image->update();
+        return;
+    }
+    const double sx = static_cast<double>(Image->width()) / FPicture.Width();
+    const double sy = static_cast<double>(Image->height()) / FPicture.Height();
+    Image->update(
+        QRectF(dirty.left() * sx, dirty.top() * sy, dirty.width() * sx, dirty.height() * sy)
+            .toAlignedRect()
+            .adjusted(-1, -1, 1, 1));
+}
+
+void TChild::ImageMouseDown(Qt::MouseButton, int, int) {}
+
+void TChild::ImageMouseMove(int x, int y) {
+    const double z = Zoom();
+    FForm1->SetPanelText(1, QStringLiteral("%1 x %2").arg(Round(x / z)).arg(Round(y / z)));
+}
+
+void TChild::ImageMouseUp(Qt::MouseButton, int, int) {}
+
+void TChild::ImageMouseLeave() {
+    FForm1->SetPanelText(1, QStringLiteral("-- x --"));
+    FForm1->Palette1MouseLeave();
+}
+
+bool TChild::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize) {
+        if (watched == ScrollBox1) FormResize();
+        if (watched == ScrollBox1->viewport()) {
+            const QSize view = ScrollBox1->viewport()->size();
+            const QRect bg = BgBitmap->geometry();
+            FContent->resize(std::max(view.width(), bg.right() + 1),
+                             std::max(view.height(), bg.bottom() + 1));
+        }
+    }
+    return QMdiSubWindow::eventFilter(watched, e);
+}
+
+void TChild::closeEvent(QCloseEvent* e) {
+    // A running effect reads this picture; the window waits for it.
+    if (FForm1->RoutineRunning()) {
+        e->ignore();
+        return;
+    }
+    if (Modified) {
+        const QString text = QStringLiteral("Zapisać zmiany w \"%1\"?").arg(FileNamePart());
+        switch (AppDialogs().Ask(this, TForm1::AppTitle(), text)) {
+        case Dialogs::Answer::Cancel:
+            e->ignore();
+            return;
+        case Dialogs::Answer::No:
+            break;
+        case Dialogs::Answer::Yes: {
+            bool saved = false;
+            try {
+                saved = FForm1->SaveDocument(this);
+            } catch (const std::exception& ex) {
+                FForm1->ReportError(QString::fromUtf8(ex.what()));
+            }
+            // A failed or cancelled save keeps the window and its picture.
+            if (!saved) {
+                e->ignore();
+                return;
+            }
+            break;
+        }
+        }
+    }
+    if (FForm1->DocumentCount() == 1) FForm1->ResetToNoDocument();
+    QMdiSubWindow::closeEvent(e);
+}
+
+} // namespace rasto

@@ -1,0 +1,89 @@
+// TChild: one document window of the frame. It owns the picture and keeps the document's data:
+// the true size WymX and WymY, the zoom factor as text in Edit1 ("1,0") and the Modified flag.
+// The picture is shown stretched to the image control's size, nearest neighbour, inside a
+// scrolling area over a silver cross-hatch; the layout rule (FormResize) centres it there.
+#pragma once
+
+#include "document/Undo.h"
+#include "raster/Bitmap.h"
+#include "ui/OImg.h"
+
+#include <QMdiSubWindow>
+#include <QString>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace rasto {
+
+class TForm1;
+
+// The image control: paints the document's bitmap stretched to its own size, only the exposed
+// part, and reports the mouse to its document window.
+class TPictureView : public TOImg {
+    Q_OBJECT
+public:
+    explicit TPictureView(class TChild* child, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TChild* FChild;
+};
+
+class TChild : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TChild(TForm1* form1, QWidget* parent = nullptr);
+    ~TChild() override;
+
+    Bitmap& Picture() { return FPicture; }
+    const Bitmap& Picture() const { return FPicture; }
+    DocumentId Id() const { return FId; }
+
+    int WymX = 0;
+    int WymY = 0;
+    QString Edit1 = QStringLiteral("1,0");
+    bool Modified = false;
+
+    // The zoom factor read from Edit1.
+    double Zoom() const;
+    // The caption's file-name part: after the last backslash, slash or colon.
+    QString FileNamePart() const;
+
+    // After the bitmap changed: repaint it, and while the control sizes itself, give the control
+    // the bitmap's size. `dirty` in image pixels; empty repaints everything.
+    void PictureChanged(const QRect& dirty = QRect());
+    // The image control's size. SetImageSize ends its sizing by itself for good.
+    QSize ImageSize() const;
+    void SetImageSize(int width, int height);
+    bool ImageAutoSize() const { return FAutoSize; }
+    // Image control size from the zoom factor and WymX, WymY (Undo, Redo, magnifier, crop).
+    void SizeImageToZoom();
+
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* BgBitmap = nullptr;
+    TPictureView* Image = nullptr;
+
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void ImageMouseDown(Qt::MouseButton button, int x, int y);
+    void ImageMouseMove(int x, int y);
+    void ImageMouseUp(Qt::MouseButton button, int x, int y);
+    void ImageMouseLeave();
+
+protected:
+    void closeEvent(QCloseEvent* e) override; // FormClose
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TForm1* FForm1;
+    Bitmap FPicture;
+    DocumentId FId;
+    bool FAutoSize = true;
+    QWidget* FContent = nullptr;
+};
+
+} // namespace rasto

@@ -1,0 +1,166 @@
+// TForm1: the effect commands, the colour-depth drop-down and "Wyczyść", all built from the
+// command tables of the effects, and the one frame every effect runs in.
+#include "MainWindow.h"
+
+#include "ChildU.h"
+#include "effects/EffectCommands.h"
+#include "ui/ALStatusBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace rasto {
+
+namespace {
+
+// A button picture drawn from the command's short name, for commands without a picture of
+// their own.
+QIcon GlyphIcon(const QString& name) {
+    QString glyph;
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (glyph.size() < 2) glyph += word.at(0);
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 0, 128));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(glyph.size() > 1 ? 8 : 11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+} // namespace
+
+void TForm1::CreateEffectCommands() {
+    for (const EffectCommand& row : kEffectCommands) {
+        QMenu* menu = row.Menu == EffectMenu::Rotate ? Obr1 : Efekty1;
+        if (row.SeparatorBefore) {
+            if (!menu->isEmpty()) menu->addSeparator();
+            ToolBar2->addSeparator();
+        }
+        const QString caption = QString::fromUtf8(row.Caption);
+        QAction* item =
+            AddItem(menu, row.MenuItem, caption, QString::fromUtf8(row.Shortcut), nullptr);
+        const QString shortHint = QString::fromUtf8(row.ShortHint);
+        QString hint;
+        if (*row.ShortHint) hint = shortHint + QLatin1Char('|') + QString::fromUtf8(row.LongHint);
+        QToolButton* button = AddButton(ToolBar2, row.Button, hint, nullptr);
+        const QIcon icon =
+            GlyphIcon(shortHint.isEmpty() ? QString(caption).remove('&') : shortHint);
+        button->setIcon(icon);
+        item->setIcon(icon);
+        FEffectButtons.push_back(button);
+        // The item and the button share one click handler.
+        auto click = [this, &row] { RunEffect(row); };
+        connect(item, &QAction::triggered, this, click);
+        connect(button, &QToolButton::clicked, this, click);
+    }
+    ToolBar2->addSeparator();
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QLatin1String(kDepthPopupMenu));
+    for (int i = 0; i < static_cast<int>(kDepthCommands.size()); ++i) {
+        const DepthCommand& row = kDepthCommands[static_cast<std::size_t>(i)];
+        QAction* item = new QAction(QString::fromUtf8(row.Caption), this);
+        item->setObjectName(QLatin1String(row.MenuItem));
+        connect(item, &QAction::triggered, this, [this, i] { ColorDepthClick(i); });
+        PopupMenu1->addAction(item);
+    }
+    ToolButton46 = AddButton(ToolBar2, kDepthButton, QString::fromUtf8(kDepthHint), nullptr);
+    ToolButton46->setMenu(PopupMenu1);
+    ToolButton46->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolButton46->setIcon(GlyphIcon(QStringLiteral("Paleta Barw")));
+    FEffectButtons.push_back(ToolButton46);
+
+    Wyczy1 = AddItem(Obraz1, kClearCommand.MenuItem, QString::fromUtf8(kClearCommand.Caption),
+                     QString(), &TForm1::Wyczy1Click);
+}
+
+void TForm1::RunRoutine(const QString& status, const std::function<void()>& body) {
+    FRoutineRunning = true;
+    SetPanelText(3, status);
+    FProgress->setGeometry(StatusBar->Panel(0)->geometry());
+    FProgress->setValue(0);
+    FProgress->show();
+    try {
+        body();
+    } catch (...) {
+        FProgress->hide();
+        SetPanelText(3, QString());
+        FRoutineRunning = false;
+        throw;
+    }
+    FProgress->hide();
+    SetPanelText(3, QString());
+    FRoutineRunning = false;
+}
+
+void TForm1::RunEffect(const EffectCommand& command) {
+    TChild* child = ActiveChild();
+    if (!child || FRoutineRunning) return;
+    ToolButton4Click();
+    TakeUndoSnapshot();
+    Guarded([&] {
+        EffectInputs inputs;
+        inputs.PenColor = FPenColor;
+        QElapsedTimer sincePump;
+        // Called once a row: the window repaints and takes clicks and keys while the routine
+        // works, at the first row (so the status text shows at once) and then every 30 ms;
+        // commands that would change or close the picture wait (RoutineRunning).
+        auto progress = [this, &sincePump](int done, int total) {
+            if (sincePump.isValid() && sincePump.elapsed() < 30) return;
+            sincePump.start();
+            FProgress->setMaximum(std::max(total, 1));
+            FProgress->setValue(done);
+            QApplication::processEvents();
+        };
+        RunRoutine(QString::fromUtf8(command.StatusText),
+                   [&] { ApplyEffect(command, child->Picture(), inputs, progress); });
+    });
+    if (command.Variant == EffectVariant::Rotation) {
+        child->WymX = child->Picture().Width();
+        child->WymY = child->Picture().Height();
+        child->PictureChanged();
+        child->FormResize();
+    } else {
+        child->PictureChanged();
+    }
+    child->Modified = true;
+}
+
+void TForm1::ColorDepthClick(int depthIndex) {
+    TChild* child = ActiveChild();
+    if (!child || FRoutineRunning) return;
+    TakeUndoSnapshot();
+    Guarded([&] {
+        SetColorDepth(child->Picture(),
+                      kDepthCommands.at(static_cast<std::size_t>(depthIndex)).Format);
+    });
+    child->PictureChanged();
+    child->Modified = true;
+}
+
+void TForm1::Wyczy1Click() {
+    TChild* child = ActiveChild();
+    if (!child || FRoutineRunning) return;
+    ToolButton4Click();
+    TakeUndoSnapshot();
+    Guarded([&] { ClearPicture(child->Picture(), FBrushColor); });
+    child->PictureChanged();
+    child->Modified = true;
+}
+
+} // namespace rasto

@@ -1,0 +1,55 @@
+// A fresh main window per test, shown offscreen, with a scripted dialog seam installed.
+#pragma once
+
+#include "ScriptedDialogs.h"
+#include "app/ChildU.h"
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace rasto {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = std::make_unique<TForm1>();
+        Form->resize(1000, 760);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+
+    void TearDown() override {
+        // Nothing may ask any more: the window goes without its close step.
+        for (TChild* c : Form->Documents()) c->Modified = false;
+        Form.reset();
+        QApplication::processEvents();
+    }
+
+    TChild* New(int w, int h, int type = 4, TColor background = clWhite) {
+        return Form->NewPicture(w, h, type, background);
+    }
+
+    // Runs deferred deletions, so a closed window is really gone.
+    static void Settle() {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    QToolButton* Button(const char* name) const {
+        return Form->findChild<QToolButton*>(QLatin1String(name));
+    }
+    QAction* Item(const char* name) const { return Form->findChild<QAction*>(QLatin1String(name)); }
+
+    ScriptedDialogs Dialogs;
+    std::unique_ptr<TForm1> Form;
+};
+
+} // namespace rasto
