@@ -131,7 +131,10 @@ void TDecoder::DecodeLine(ByteReader& source, int count, std::uint8_t* line) {
             Fill(source);
             FBufferPos = 0;
         }
-        if (FBufferPos >= FBufferLen) return false;
+        if (FBufferPos >= FBufferLen) {
+            FExhausted = true;
+            return false;
+        }
         b = FBuffer[static_cast<std::size_t>(FBufferPos++)];
         return true;
     };
@@ -175,6 +178,7 @@ int TDecoder256::Decode(ByteReader& source, const TPCXHeader& header,
         DecodeLine(source, bytesPerLine, line.data());
         std::memcpy(output.data() + FBitsOffset + std::size_t(FRowStride) * std::size_t(k),
                     line.data(), static_cast<std::size_t>(FWidth));
+        if (FExhausted) break; // the rows still to come stay zero
     }
     return 1;
 }
@@ -224,6 +228,7 @@ int TDecoder16::Decode(ByteReader& source, const TPCXHeader& header,
         if (FWidth & 1) packed[used - 1] &= 0xF0; // the pixel beyond the width
         std::memcpy(output.data() + FBitsOffset + std::size_t(FRowStride) * std::size_t(k),
                     packed.data(), used);
+        if (FExhausted) break;
     }
     return 1;
 }

@@ -71,11 +71,12 @@ protected:
     std::array<std::uint8_t, kBufferSize> FBuffer{};
     std::int32_t FBufferPos = 0;
     std::int32_t FBufferLen = 0; // bytes the last fill delivered
+    bool FExhausted = false;     // the source has no more pixel data
     std::uint16_t FInfoSize = 0;
     std::int32_t FBitsOffset = 0;
 
     // Run-length decodes `count` bytes into line (runs past count are cut there); once the
-    // source is exhausted the rest is zero.
+    // source is exhausted the rest is zero and FExhausted is set.
     void DecodeLine(ByteReader& source, int count, std::uint8_t* line);
     void FillFileHeader(std::uint8_t* fileHeader) const;
     std::uint64_t ImageSize() const;

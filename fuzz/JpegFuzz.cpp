@@ -1,0 +1,34 @@
+// The JPEG reader as File > Open uses it, on a true-colour and on a 256-colour screen, and the
+// writer on what was read: any input either loads within the limits or throws Error.
+#include "document/Files.h"
+#include "formats/JPEGImage.h"
+#include "raster/Error.h"
+
+#include <cstdint>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::span<const std::uint8_t> bytes(data, size);
+    try {
+        // Pictures of millions of pixels in a tiny file are legal and only slow the search down;
+        // the tests cover them. Here the fuzzer keeps to up to 4 million pixels.
+        rasto::TJPEGImage header;
+        header.LoadFromStream(bytes);
+        if (std::int64_t(header.Width()) * header.Height() > (1 << 22)) return 0;
+    } catch (const rasto::Error&) {
+    }
+    for (int depth : {32, 8}) {
+        rasto::SetScreenColorDepth(depth);
+        try {
+            rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Jpeg, bytes);
+            std::uint32_t sum = 0;
+            for (int y = 0; y < picture.Height(); ++y)
+                for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
+            (void)sum;
+            if (depth == 32) (void)rasto::EncodePicture(rasto::FileKind::Jpeg, picture);
+        } catch (const rasto::Error&) {
+        }
+    }
+    rasto::SetScreenColorDepth(32);
+    return 0;
+}
