@@ -659,6 +659,7 @@ void TGIFImage::Assign(const Bitmap& bitmap) {
     f.Pixels.resize(static_cast<std::size_t>(w) * h);
     TGIFColorMap map;
     std::uint8_t* out = f.Pixels.data();
+    const int rows = bitmap.Empty() ? 0 : h; // a 0 x n bitmap has rows but no pixels
 
     switch (bitmap.Format()) {
     case PixelFormat::Bit1:
@@ -667,7 +668,7 @@ void TGIFImage::Assign(const Bitmap& bitmap) {
         const Palette& pal = bitmap.GetPalette();
         for (std::size_t i = 0; i < pal.size() && i < 256; ++i) map.Add(pal[i]);
         const int bits = bitmap.BitsPerPixel();
-        for (int y = 0; y < h; ++y, out += w) {
+        for (int y = 0; y < rows; ++y, out += w) {
             const std::uint8_t* row = bitmap.ScanLine(y);
             if (bits == 8) {
                 std::memcpy(out, row, static_cast<std::size_t>(w));
@@ -689,7 +690,7 @@ void TGIFImage::Assign(const Bitmap& bitmap) {
         std::uint8_t level[256];
         for (int c = 0; c < 256; ++c) level[c] = static_cast<std::uint8_t>((c + 3) / 51);
         std::vector<TColor> line(static_cast<std::size_t>(w));
-        for (int y = 0; y < h; ++y, out += w) {
+        for (int y = 0; y < rows; ++y, out += w) {
             bitmap.ReadRow(y, line.data());
             for (int x = 0; x < w; ++x) {
                 const TColor c = line[static_cast<std::size_t>(x)];
@@ -706,7 +707,7 @@ void TGIFImage::Assign(const Bitmap& bitmap) {
         std::vector<std::uint8_t> values(kSlots);
         std::uint32_t lastKey = kEmpty;
         std::uint8_t lastIndex = 0;
-        for (int y = 0; y < h; ++y, out += w) {
+        for (int y = 0; y < rows; ++y, out += w) {
             const std::uint8_t* row = bitmap.ScanLine(y);
             for (int x = 0; x < w; ++x, row += 4) {
                 const std::uint32_t key = row[0] | (row[1] << 8) | (row[2] << 16);

@@ -1,0 +1,841 @@
+#include "document/Files.h"
+#include "formats/GIFImage.h"
+#include "raster/Error.h"
+#include "raster/Numeric.h"
+#include "raster/Palettes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace rasto;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes DataFile(const std::string& name) {
+    std::ifstream in(std::string(RASTO_TEST_DATA) + "/formats/data/gif/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A binary PPM of maxval 255, as a device bitmap.
+Bitmap ReadPpm(const std::string& name) {
+    Bytes b = DataFile(name);
+    int w = 0, h = 0, maxval = 0, header = 0;
+    std::string text(b.begin(), b.begin() + std::min<std::size_t>(b.size(), 64));
+    EXPECT_EQ(std::sscanf(text.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &header), 3) << name;
+    EXPECT_EQ(maxval, 255);
+    Bitmap bmp(w, h);
+    const std::uint8_t* p = b.data() + header + 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 3) bmp.SetPixel(x, y, RGB(p[0], p[1], p[2]));
+    return bmp;
+}
+
+void ExpectSamePixels(const Bitmap& got, const Bitmap& want) {
+    ASSERT_EQ(got.Width(), want.Width());
+    ASSERT_EQ(got.Height(), want.Height());
+    int wrong = 0;
+    for (int y = 0; y < want.Height(); ++y)
+        for (int x = 0; x < want.Width(); ++x)
+            if (got.Pixel(x, y) != want.Pixel(x, y) && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.Pixel(x, y)
+                              << " want " << want.Pixel(x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
+Bitmap Open(const Bytes& file) {
+    return DecodePicture(FileKind::Gif, file);
+}
+
+// Hand-made files. Codes are packed at the widths given, least significant bit first, the way the
+// format defines it, so that the reader is checked against the format and not against the writer.
+struct Code {
+    unsigned Value, Width;
+};
+
+Bytes PackCodes(const std::vector<Code>& codes) {
+    Bytes out;
+    std::uint32_t acc = 0;
+    unsigned bits = 0;
+    for (Code c : codes) {
+        acc |= c.Value << bits;
+        bits += c.Width;
+        while (bits >= 8) {
+            out.push_back(static_cast<std::uint8_t>(acc));
+            acc >>= 8;
+            bits -= 8;
+        }
+    }
+    if (bits) out.push_back(static_cast<std::uint8_t>(acc));
+    return out;
+}
+
+void Put16(Bytes& b, int v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutSubBlocks(Bytes& b, const Bytes& data) {
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        b.push_back(static_cast<std::uint8_t>(n));
+        b.insert(b.end(), data.begin() + at, data.begin() + at + n);
+    }
+    b.push_back(0);
+}
+
+// Four colours: red, green, blue, yellow.
+const Bytes kTable4 = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+constexpr TColor kTableColor[4] = {clRed, clLime, clBlue, clYellow};
+
+Bytes Header(int sw, int sh, bool global = true) {
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    Put16(b, sw);
+    Put16(b, sh);
+    b.push_back(global ? 0x81 : 0x00); // global table of 4 entries
+    b.push_back(0);
+    b.push_back(0);
+    if (global) b.insert(b.end(), kTable4.begin(), kTable4.end());
+    return b;
+}
+
+void PutGce(Bytes& b, bool transparent, int index) {
+    b.insert(b.end(),
+             {0x21, 0xF9, 4, std::uint8_t(transparent ? 1 : 0), 0, 0, std::uint8_t(index), 0});
+}
+
+void PutFrame(Bytes& b, int left, int top, int w, int h, std::uint8_t packed, int minCodeSize,
+              const std::vector<Code>& codes, const Bytes& localTable = {}) {
+    b.push_back(0x2C);
+    Put16(b, left);
+    Put16(b, top);
+    Put16(b, w);
+    Put16(b, h);
+    b.push_back(packed);
+    b.insert(b.end(), localTable.begin(), localTable.end());
+    b.push_back(static_cast<std::uint8_t>(minCodeSize));
+    PutSubBlocks(b, PackCodes(codes));
+}
+
+// Codes of minimum code size 2 (clear 4, end 5, widths 3) for a run of single indices.
+std::vector<Code> Literal(const std::vector<unsigned>& indices) {
+    std::vector<Code> codes = {{4, 3}};
+    // Each literal after the first adds a table entry; the width grows when code 8 is added.
+    unsigned next = 6, width = 3;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        codes.push_back({indices[i], width});
+        if (i > 0 && next < 4096 && ++next == (1u << width) && width < 12) ++width;
+    }
+    codes.push_back({5, width});
+    return codes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files made by other programs, against an independent decoder's pixels (see data/gif/README.md).
+
+struct FixtureCase {
+    const char* Name;
+    int Frames;
+    bool Interlaced, Transparent, LocalTable;
+};
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const FixtureCase kFixtures[] = {
+    {"plain", 1, false, false, false},
+    {"interlaced", 1, true, false, false},
+    {"netpbm-interlaced", 1, true, false, false},
+    {"transparent", 1, false, true, false},
+    {"animated", 2, false, false, false},
+    {"animated-local", 2, false, false, false},
+    {"offset", 1, false, false, false},
+    {"offset-transparent", 1, false, true, false},
+    {"local", 1, false, false, true},
+};
+
+class GifFixtureTest : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(GifFixtureTest, OpensAsTheIndependentDecoderDrawsItOverWhite) {
+    const FixtureCase& c = GetParam();
+    Bytes file = DataFile(std::string(c.Name) + ".gif");
+    TGIFImage gif;
+    gif.LoadFromStream(file);
+    EXPECT_EQ(gif.FrameCount(), c.Frames);
+    ASSERT_EQ(gif.Images().size(), 1u);
+    EXPECT_EQ(gif.Images()[0].Interlaced(), c.Interlaced);
+    EXPECT_EQ(gif.Images()[0].Transparent, c.Transparent);
+    EXPECT_EQ(gif.Images()[0].LocalColorMap.has_value(), c.LocalTable);
+
+    Bitmap picture = Open(file);
+    EXPECT_EQ(picture.Format(), PixelFormat::Device);
+    ExpectSamePixels(picture, ReadPpm(std::string(c.Name) + ".ref.ppm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifFixtureTest, ::testing::ValuesIn(kFixtures),
+                         [](const auto& info) {
+                             std::string n = info.param.Name;
+                             for (char& ch : n)
+                                 if (ch == '-') ch = '_';
+                             return n;
+                         });
+
+TEST(GifFixtures, TransparentPixelsShowTheBitmapUnderneath) {
+    // The same frame without transparency: every index-3 pixel differs, and shows white instead.
+    Bitmap opaque = Open(DataFile("q16.gif"));
+    Bitmap see = Open(DataFile("transparent.gif"));
+    TGIFImage gif;
+    gif.LoadFromStream(DataFile("transparent.gif"));
+    const TGIFSubImage& f = gif.Images()[0];
+    ASSERT_EQ(f.GraphicControl->TransparentColorIndex, 3);
+    int holes = 0;
+    for (int y = 0; y < f.Height; ++y)
+        for (int x = 0; x < f.Width; ++x) {
+            if (f.Pixels[std::size_t(y) * f.Width + x] == 3) {
+                ++holes;
+                EXPECT_EQ(see.Pixel(x, y), clWhite);
+            } else {
+                EXPECT_EQ(see.Pixel(x, y), opaque.Pixel(x, y));
+            }
+        }
+    EXPECT_GT(holes, 0);
+
+    // Drawn onto a bitmap that is not white, the holes keep that bitmap's colour.
+    Bitmap under(f.Width, f.Height, PixelFormat::Bit24);
+    FillBitmap(under, clTeal);
+    gif.Draw(under);
+    for (int y = 0; y < f.Height; ++y)
+        for (int x = 0; x < f.Width; ++x)
+            if (f.Pixels[std::size_t(y) * f.Width + x] == 3) {
+                EXPECT_EQ(under.Pixel(x, y), clTeal);
+            }
+}
+
+TEST(GifFixtures, OffsetFrameLeavesTheRestOfTheBitmapAlone) {
+    TGIFImage gif;
+    gif.LoadFromStream(DataFile("offset.gif"));
+    EXPECT_EQ(gif.Width(), 40);
+    EXPECT_EQ(gif.Height(), 40);
+    EXPECT_EQ(gif.Images()[0].Left, 10);
+    EXPECT_EQ(gif.Images()[0].Top, 20);
+    Bitmap frame = Open(DataFile("q16.gif"));
+    Bitmap picture = Open(DataFile("offset.gif"));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool inside = x >= 10 && x < 34 && y >= 20 && y < 36;
+            EXPECT_EQ(picture.Pixel(x, y), inside ? frame.Pixel(x - 10, y - 20) : clWhite);
+        }
+}
+
+TEST(GifFixtures, AnimatedFileOpensAsItsFirstFrameAndKeepsItsExtensions) {
+    TGIFImage gif;
+    gif.LoadFromStream(DataFile("animated.gif"));
+    const auto& exts = gif.Images()[0].Extensions;
+    bool loop = false, comment = false;
+    for (const auto& e : exts) {
+        if (e.Label == 0xFF && e.Identifier == "NETSCAPE2.0") loop = e.LoopCount == 0;
+        if (e.Label == 0xFE) comment = std::string(e.Data.begin(), e.Data.end()) == "two frames";
+    }
+    EXPECT_TRUE(loop);
+    EXPECT_TRUE(comment);
+    ASSERT_TRUE(gif.Images()[0].GraphicControl);
+    EXPECT_EQ(gif.Images()[0].GraphicControl->Delay, 10);
+    ExpectSamePixels(Open(DataFile("animated.gif")), Open(DataFile("q16.gif")));
+}
+
+TEST(GifFixtures, SignatureFourBytesIntoTheFileIsFound) {
+    Bytes file = DataFile("plain.gif");
+    Bytes shifted = {1, 2, 3, 4};
+    shifted.insert(shifted.end(), file.begin(), file.end());
+    ExpectSamePixels(Open(shifted), Open(file));
+    shifted[4] = 'g'; // any case
+    shifted[6] = 'f';
+    ExpectSamePixels(Open(shifted), Open(file));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-made files: the reader's rules one by one.
+
+TEST(GifReader, DecodesCodesAndGrowsTheCodeWidth) {
+    // clear, 0, 1, 6, 2, 9, end. The entries made on the way: 6 = "0 1", 7 = "1 0" (the width
+    // grows to 4 bits once 7 is made), 8 = "0 1 2", and 9, read while being defined, = "2 2".
+    std::vector<Code> codes = {{4, 3}, {0, 3}, {1, 3}, {6, 3}, {2, 4}, {9, 4}, {5, 4}};
+    Bytes b = Header(7, 1);
+    PutFrame(b, 0, 0, 7, 1, 0, 2, codes);
+    b.push_back(0x3B);
+    Bitmap p = Open(b);
+    const TColor want[7] = {clRed, clLime, clRed, clLime, clBlue, clBlue, clBlue};
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(p.Pixel(x, 0), want[x]) << x;
+}
+
+TEST(GifReader, InterlacedRowsComeInFourPasses) {
+    // 1 x 10: pass rows 0, 8 | 4 | 2, 6 | 1, 3, 5, 7, 9. Row r gets index r % 4.
+    const unsigned order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    std::vector<unsigned> idx;
+    for (unsigned r : order) idx.push_back(r % 4);
+    Bytes b = Header(1, 10);
+    PutFrame(b, 0, 0, 1, 10, 0x40, 2, Literal(idx));
+    b.push_back(0x3B);
+    Bitmap p = Open(b);
+    for (int y = 0; y < 10; ++y) EXPECT_EQ(p.Pixel(0, y), kTableColor[y % 4]) << y;
+}
+
+TEST(GifReader, LocalTableWinsOverTheGlobalOne) {
+    Bytes b = Header(2, 1);
+    PutFrame(b, 0, 0, 2, 1, 0x81, 2, Literal({0, 1}), {0, 0, 0, 255, 255, 255, 9, 9, 9, 8, 8, 8});
+    b.push_back(0x3B);
+    Bitmap p = Open(b);
+    EXPECT_EQ(p.Pixel(0, 0), clBlack);
+    EXPECT_EQ(p.Pixel(1, 0), clWhite);
+}
+
+TEST(GifReader, FrameDrawsOverTheTargetAtItsOffsetPlusTheGivenPosition) {
+    Bytes b = Header(4, 4);
+    PutGce(b, true, 1);
+    PutFrame(b, 1, 2, 2, 1, 0, 2, Literal({0, 1}));
+    b.push_back(0x3B);
+    TGIFImage gif;
+    gif.LoadFromStream(b);
+    Bitmap target(6, 6, PixelFormat::Bit8);
+    FillBitmap(target, clNavy);
+    gif.Draw(target, 1, 1);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(target.Pixel(x, y), (x == 2 && y == 3) ? clRed : clNavy) << x << "," << y;
+}
+
+TEST(GifReader, DataEndingEarlyKeepsTheFillValue) {
+    // 4 x 2 frame, only 4 pixels coded (exactly two bytes) and no end code, then the file stops.
+    for (bool transparent : {false, true}) {
+        Bytes b = Header(4, 2);
+        PutGce(b, transparent, 2);
+        b.push_back(0x2C);
+        Put16(b, 0);
+        Put16(b, 0);
+        Put16(b, 4);
+        Put16(b, 2);
+        b.push_back(0);
+        b.push_back(2);
+        Bytes codes = PackCodes({{4, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 4}});
+        b.push_back(static_cast<std::uint8_t>(codes.size() + 5)); // claims more than there is
+        b.insert(b.end(), codes.begin(), codes.end());
+        std::vector<std::string> warnings;
+        TGIFImage gif;
+        gif.OnWarning = [&](const char* w) { warnings.push_back(w); };
+        gif.LoadFromStream(b);
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Premature end of data"),
+                  warnings.end());
+        Bitmap p = Open(b);
+        for (int i = 0; i < 8; ++i) {
+            TColor want = i < 4 ? clYellow : (transparent ? clWhite : clRed);
+            EXPECT_EQ(p.Pixel(i % 4, i / 4), want) << i << (transparent ? " transparent" : "");
+        }
+    }
+}
+
+TEST(GifReader, IndicesPastTheTableAndFramesWithoutATableAreBlack) {
+    Bytes b = Header(2, 1);
+    b[10] = 0x80; // global table of 2 entries: red, green; index 3 is past it
+    b.resize(13 + 6);
+    PutFrame(b, 0, 0, 2, 1, 0, 2, Literal({1, 3}));
+    b.push_back(0x3B);
+    Bitmap p = Open(b);
+    EXPECT_EQ(p.Pixel(0, 0), clLime);
+    EXPECT_EQ(p.Pixel(1, 0), clBlack);
+
+    Bytes none = Header(2, 1, false);
+    PutFrame(none, 0, 0, 2, 1, 0, 2, Literal({1, 2}));
+    none.push_back(0x3B);
+    Bitmap q = Open(none);
+    EXPECT_EQ(q.Pixel(0, 0), clBlack);
+    EXPECT_EQ(q.Pixel(1, 0), clBlack);
+}
+
+TEST(GifReader, DitherOnDrawReducesToTheCubeByErrorDiffusion) {
+    // 16 x 16 of grey 25, just below halfway between cube levels 0 and 51: without diffusion every
+    // pixel would be black; with it about half of them are grey 51 and the mean stays near 25.
+    Bytes b = {'G', 'I', 'F', '8', '7', 'a'};
+    Put16(b, 16);
+    Put16(b, 16);
+    b.insert(b.end(), {0x80, 0, 0, 25, 25, 25, 0, 0, 0});
+    std::vector<unsigned> idx(256, 0);
+    PutFrame(b, 0, 0, 16, 16, 0, 2, Literal(idx));
+    b.push_back(0x3B);
+    TGIFImage gif;
+    gif.LoadFromStream(b);
+    gif.DitherOnDraw = true;
+    Bitmap p(16, 16);
+    gif.Draw(p);
+    int sum = 0, light = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            TColor c = p.Pixel(x, y);
+            ASSERT_TRUE(c == clBlack || c == RGB(51, 51, 51)) << std::hex << c;
+            sum += GetRValue(c);
+            light += c != clBlack;
+        }
+    EXPECT_NEAR(sum / 256.0, 25.0, 1.0);
+    EXPECT_GT(light, 100);
+    gif.DitherOnDraw = false;
+    gif.Draw(p);
+    EXPECT_EQ(p.Pixel(3, 3), RGB(25, 25, 25));
+}
+
+// Hostile and malformed files: each either opens within the limits or fails with an Error, and
+// File > Open turns a failure into its fixed text.
+struct HostileCase {
+    const char* Name;
+    Bytes File;
+    const char* Error; // nullptr: opens
+    int Width = 0, Height = 0;
+};
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+Bytes WithFrame(int sw, int sh, int left, int top, int w, int h, int minCodeSize,
+                const std::vector<Code>& codes) {
+    Bytes b = Header(sw, sh);
+    PutFrame(b, left, top, w, h, 0, minCodeSize, codes);
+    b.push_back(0x3B);
+    return b;
+}
+
+Bytes WithExtension(const Bytes& ext) {
+    Bytes b = Header(2, 1);
+    b.insert(b.end(), ext.begin(), ext.end());
+    PutFrame(b, 0, 0, 2, 1, 0, 2, Literal({0, 1}));
+    b.push_back(0x3B);
+    return b;
+}
+
+std::vector<HostileCase> HostileCases() {
+    std::vector<HostileCase> cases;
+    auto add = [&](const char* name, Bytes file, const char* error, int w = 0, int h = 0) {
+        cases.push_back({name, std::move(file), error, w, h});
+    };
+    add("empty_file", {}, kGifPrematureEndText);
+    add("no_signature", Bytes(20, 'x'), kGifSignatureText);
+    add("signature_only", {'G', 'I', 'F', '8', '9', 'a', 1}, kGifPrematureEndText);
+    Bytes cutTable = Header(2, 1);
+    cutTable.resize(cutTable.size() - 2);
+    add("global_table_cut_short", cutTable, kGifPrematureEndText);
+    Bytes cutDescriptor = Header(2, 1);
+    cutDescriptor.insert(cutDescriptor.end(), {0x2C, 0, 0, 0});
+    add("image_descriptor_cut_short", cutDescriptor, kGifPrematureEndText);
+    add("code_size_12", WithFrame(2, 1, 0, 0, 2, 1, 12, {{4096, 13}}), kGifCircularText);
+    add("code_size_255", WithFrame(2, 1, 0, 0, 2, 1, 255, {}), kGifCircularText);
+    add("code_size_0", WithFrame(2, 1, 0, 0, 2, 1, 0, {{1, 1}}), kGifCircularText);
+    add("code_beyond_the_table", WithFrame(2, 1, 0, 0, 2, 1, 2, {{4, 3}, {0, 3}, {7, 3}}),
+        kGifCircularText);
+    add("string_code_after_clear", WithFrame(2, 1, 0, 0, 2, 1, 2, {{4, 3}, {6, 3}}),
+        kGifCircularText);
+    add("unknown_extension", WithExtension({0x21, 0x02, 1, 0, 0}), kGifUnknownExtensionText);
+    add("application_block_of_10",
+        WithExtension({0x21, 0xFF, 10, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', 0}),
+        kGifAppBlockSizeText);
+    add("loop_extension_without_count",
+        WithExtension(
+            {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 2, 1, 0, 0}),
+        kGifInvalidDataText);
+    add("screen_65535_square", WithFrame(65535, 65535, 0, 0, 0, 0, 2, Literal({0})),
+        kOutOfMemoryText);
+    add("screen_over_a_gigabyte", WithFrame(30000, 30000, 0, 0, 1, 1, 2, Literal({0})),
+        kOutOfMemoryText);
+
+    add("other_application_extension",
+        WithExtension({0x21, 0xFF, 11, 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', '1', '.', '0', 0}),
+        nullptr, 2, 1);
+    add("frame_outside_the_screen", WithFrame(3, 3, 1000, 7, 2, 1, 2, Literal({0, 1})), nullptr, 3,
+        3);
+    add("frame_larger_than_the_screen",
+        WithFrame(3, 2, 0, 0, 65535, 65535, 2, Literal({0, 1, 2, 3})), nullptr, 3, 2);
+    add("frame_of_zero_size_takes_the_screen", WithFrame(2, 2, 0, 0, 0, 0, 2, Literal({0, 1, 2})),
+        nullptr, 2, 2);
+    add("screen_of_zero_size", WithFrame(0, 0, 0, 0, 5, 5, 2, Literal({0, 1})), nullptr, 0, 0);
+    Bytes noTrailer = WithFrame(2, 1, 0, 0, 2, 1, 2, Literal({0, 1}));
+    noTrailer.pop_back();
+    add("no_trailer", noTrailer, nullptr, 2, 1);
+    Bytes garbageBlock = WithFrame(2, 1, 0, 0, 2, 1, 2, Literal({0, 1}));
+    garbageBlock.back() = 'Q';
+    add("garbage_block_after_the_frame", garbageBlock, nullptr, 2, 1);
+    Bytes noEnd = Header(2, 1);
+    PutFrame(noEnd, 0, 0, 2, 1, 0, 2, {{4, 3}, {0, 3}});
+    noEnd.push_back(0x3B);
+    add("no_end_code", noEnd, nullptr, 2, 1);
+    return cases;
+}
+
+class GifHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(GifHostileTest, OpensOrFailsCleanly) {
+    const HostileCase& c = GetParam();
+    auto start = std::chrono::steady_clock::now();
+    if (c.Error) {
+        try {
+            TGIFImage gif;
+            gif.LoadFromStream(c.File);
+            FAIL() << "loaded";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.Error);
+        }
+        std::string path = ::testing::TempDir() + "/hostile.gif";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.File.data()), std::streamsize(c.File.size()));
+        try {
+            OpenPicture(path);
+            FAIL() << "opened";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), kOpenFailedText);
+        }
+    } else {
+        Bitmap p = Open(c.File);
+        EXPECT_EQ(p.Width(), c.Width);
+        EXPECT_EQ(p.Height(), c.Height);
+    }
+    // None of these may take time in proportion to the sizes it claims.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifHostileTest, ::testing::ValuesIn(HostileCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(GifReader, HostileFramesKeepTheirVisiblePixels) {
+    // A frame far larger than the screen: only the screen's part is kept and drawn.
+    Bitmap big = Open(WithFrame(3, 2, 0, 0, 65535, 65535, 2, Literal({0, 1, 2, 3})));
+    EXPECT_EQ(big.Pixel(0, 0), clRed);
+    EXPECT_EQ(big.Pixel(2, 0), clBlue);
+    EXPECT_EQ(big.Pixel(0, 1), clRed); // never coded: index 0
+    // A frame of size 0 x 0 is as large as the screen.
+    Bitmap zero = Open(WithFrame(2, 2, 0, 0, 0, 0, 2, Literal({0, 1, 2})));
+    EXPECT_EQ(zero.Pixel(1, 0), clLime);
+    EXPECT_EQ(zero.Pixel(0, 1), clBlue);
+    // A frame off the screen draws nothing.
+    Bitmap off = Open(WithFrame(3, 3, 1000, 7, 2, 1, 2, Literal({0, 1})));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(off.Pixel(x, y), clWhite);
+}
+
+TEST(GifReader, EveryTruncationOfARealFileOpensOrFails) {
+    for (const char* name : {"animated.gif", "interlaced.gif", "offset-transparent.gif"}) {
+        Bytes file = DataFile(name);
+        for (std::size_t n = 0; n < file.size(); ++n) {
+            Bytes cut(file.begin(), file.begin() + n);
+            try {
+                Bitmap p = Open(cut);
+                EXPECT_GT(n, 13u) << name; // opens only once the screen descriptor is complete
+            } catch (const Error&) {
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing.
+
+// The file's parts as the format lays them out.
+struct WrittenGif {
+    std::string Signature;
+    int ScreenWidth = 0, ScreenHeight = 0, ScreenPacked = 0;
+    int Left = -1, Top = -1, Width = 0, Height = 0, Packed = 0;
+    Bytes Table;
+    int MinCodeSize = 0;
+    std::vector<std::size_t> BlockSizes;
+    Bytes Data;
+    bool Trailer = false;
+};
+
+WrittenGif Parse(const Bytes& f) {
+    WrittenGif g;
+    g.Signature.assign(f.begin(), f.begin() + 6);
+    auto u16 = [&](std::size_t at) { return f[at] | (f[at + 1] << 8); };
+    g.ScreenWidth = u16(6);
+    g.ScreenHeight = u16(8);
+    g.ScreenPacked = f[10];
+    EXPECT_EQ(f[11], 0);
+    EXPECT_EQ(f[12], 0);
+    EXPECT_EQ(f[13], 0x2C); // no global table, no extension
+    g.Left = u16(14);
+    g.Top = u16(16);
+    g.Width = u16(18);
+    g.Height = u16(20);
+    g.Packed = f[22];
+    std::size_t at = 23;
+    std::size_t tableBytes = 3u << ((g.Packed & 7) + 1);
+    g.Table.assign(f.begin() + at, f.begin() + at + tableBytes);
+    at += tableBytes;
+    g.MinCodeSize = f[at++];
+    while (f[at] != 0) {
+        g.BlockSizes.push_back(f[at]);
+        g.Data.insert(g.Data.end(), f.begin() + at + 1, f.begin() + at + 1 + f[at]);
+        at += f[at] + 1;
+    }
+    g.Trailer = at + 2 == f.size() && f[at + 1] == 0x3B;
+    return g;
+}
+
+// The code stream read back as a decoder must read it: the value of the next free code at
+// each clear code after the first, and whether an end code closes it.
+struct CodeStream {
+    std::vector<unsigned> NextAtClear;
+    bool Ended = false;
+    std::size_t Codes = 0;
+    std::size_t Bits = 0; // up to and with the end code
+};
+
+CodeStream ReadCodes(const WrittenGif& g) {
+    CodeStream s;
+    const unsigned clear = 1u << g.MinCodeSize;
+    unsigned width = g.MinCodeSize + 1, next = clear + 2;
+    bool first = true;
+    std::size_t bitPos = 0;
+    while (bitPos + width <= g.Data.size() * 8) {
+        unsigned code = 0;
+        for (unsigned i = 0; i < width; ++i, ++bitPos)
+            code |= ((g.Data[bitPos / 8] >> (bitPos % 8)) & 1u) << i;
+        ++s.Codes;
+        if (code == clear) {
+            if (s.Codes > 1) s.NextAtClear.push_back(next);
+            width = g.MinCodeSize + 1;
+            next = clear + 2;
+            first = true;
+            continue;
+        }
+        if (code == clear + 1) {
+            s.Ended = true;
+            s.Bits = bitPos;
+            break;
+        }
+        EXPECT_LE(code, next);
+        if (!first && next < 4096 && ++next == (1u << width) && width < 12) ++width;
+        first = false;
+    }
+    return s;
+}
+
+Bytes Save(const Bitmap& bmp) {
+    return EncodePicture(FileKind::Gif, bmp);
+}
+
+Bitmap Noise(int w, int h, PixelFormat f) {
+    Bitmap bmp(w, h, f);
+    RandomGenerator rnd;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bmp.SetPixel(x, y, RGB(rnd.Next(256), rnd.Next(256), rnd.Next(256)));
+    return bmp;
+}
+
+TEST(GifWriter, EightBitPictureKeepsItsPaletteAndIndices) {
+    Bitmap bmp = Noise(37, 23, PixelFormat::Bit8);
+    WrittenGif g = Parse(Save(bmp));
+    EXPECT_EQ(g.Signature, "GIF87a");
+    EXPECT_EQ(g.ScreenWidth, 37);
+    EXPECT_EQ(g.ScreenHeight, 23);
+    EXPECT_EQ(g.ScreenPacked, 0x77); // no global table, 8 bits
+    EXPECT_EQ(g.Left, 0);
+    EXPECT_EQ(g.Top, 0);
+    EXPECT_EQ(g.Width, 37);
+    EXPECT_EQ(g.Height, 23);
+    EXPECT_EQ(g.Packed, 0x87); // local table of 256, not interlaced, not sorted
+    EXPECT_EQ(g.MinCodeSize, 8);
+    ASSERT_EQ(g.Table.size(), 768u);
+    const Palette& pal = HalftonePalette();
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(RGB(g.Table[i * 3], g.Table[i * 3 + 1], g.Table[i * 3 + 2]), pal[i]) << i;
+    EXPECT_TRUE(g.Trailer);
+    TGIFImage gif;
+    gif.LoadFromStream(Save(bmp));
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            ASSERT_EQ(gif.Images()[0].Pixels[std::size_t(y) * 37 + x], bmp.RawPixel(x, y));
+    ExpectSamePixels(Open(Save(bmp)), bmp);
+}
+
+TEST(GifWriter, OneBitPictureHasTwoEntriesAndCodeSizeTwo) {
+    Bitmap bmp = Noise(19, 5, PixelFormat::Bit1);
+    WrittenGif g = Parse(Save(bmp));
+    EXPECT_EQ(g.Packed, 0x80);
+    EXPECT_EQ(g.ScreenPacked, 0x00);
+    EXPECT_EQ(g.Table, (Bytes{0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(g.MinCodeSize, 2);
+    ExpectSamePixels(Open(Save(bmp)), bmp);
+}
+
+TEST(GifWriter, FourBitPictureHasSixteenEntries) {
+    Bitmap bmp = Noise(9, 9, PixelFormat::Bit4);
+    WrittenGif g = Parse(Save(bmp));
+    EXPECT_EQ(g.Packed, 0x83);
+    EXPECT_EQ(g.MinCodeSize, 4);
+    ExpectSamePixels(Open(Save(bmp)), bmp);
+}
+
+TEST(GifWriter, ShortPaletteIsPaddedAndIndicesPastItFail) {
+    Bitmap bmp(3, 1, PixelFormat::Bit8);
+    bmp.SetPalette({clRed, clLime, clBlue});
+    bmp.SetRawPixel(0, 0, 2);
+    WrittenGif g = Parse(Save(bmp));
+    EXPECT_EQ(g.Packed, 0x81); // 3 colours need 2 bits: 4 entries, the last black
+    EXPECT_EQ(g.Table, (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}));
+    bmp.SetRawPixel(1, 0, 3);
+    try {
+        Save(bmp);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), kGifColorNotInTableText);
+    }
+}
+
+struct DirectCase {
+    const char* Name;
+    PixelFormat Format;
+};
+void PrintTo(const DirectCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class GifDirectTest : public ::testing::TestWithParam<DirectCase> {};
+
+TEST_P(GifDirectTest, ReducesToThe216ColourCube) {
+    Bitmap bmp = Noise(29, 17, GetParam().Format);
+    bmp.SetPixel(0, 0, RGB(47, 48, 255));
+    bmp.SetPixel(1, 0, RGB(25, 26, 101));
+    WrittenGif g = Parse(Save(bmp));
+    EXPECT_EQ(g.Packed, 0x87);
+    EXPECT_EQ(g.MinCodeSize, 8);
+    ASSERT_EQ(g.Table.size(), 768u);
+    for (int i = 0; i < 256; ++i) {
+        TColor want = i < 216 ? RGB(51 * (i / 36), 51 * (i / 6 % 6), 51 * (i % 6)) : clBlack;
+        EXPECT_EQ(RGB(g.Table[i * 3], g.Table[i * 3 + 1], g.Table[i * 3 + 2]), want) << i;
+    }
+    Bitmap back = Open(Save(bmp));
+    auto snap = [](unsigned c) { return 51 * ((c + 3) / 51); };
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x) {
+            TColor c = bmp.Pixel(x, y);
+            ASSERT_EQ(back.Pixel(x, y),
+                      RGB(snap(GetRValue(c)), snap(GetGValue(c)), snap(GetBValue(c))))
+                << x << "," << y;
+        }
+    if (GetParam().Format == PixelFormat::Bit24 || GetParam().Format == PixelFormat::Bit32) {
+        EXPECT_EQ(back.Pixel(0, 0), RGB(0, 51, 255)); // 47 goes down, 48 up
+        EXPECT_EQ(back.Pixel(1, 0), RGB(0, 0, 102));  // not the nearest level: 26 gives 0
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GifDirectTest,
+                         ::testing::Values(DirectCase{"Bit15", PixelFormat::Bit15},
+                                           DirectCase{"Bit16", PixelFormat::Bit16},
+                                           DirectCase{"Bit24", PixelFormat::Bit24},
+                                           DirectCase{"Bit32", PixelFormat::Bit32}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(GifWriter, DevicePictureListsColoursInOrderOfFirstAppearance) {
+    Bitmap bmp(3, 2); // white
+    bmp.SetPixel(1, 0, clRed);
+    bmp.SetPixel(2, 0, clRed);
+    bmp.SetPixel(0, 1, clNavy);
+    WrittenGif g = Parse(Save(bmp));
+    EXPECT_EQ(g.Packed, 0x81); // 3 colours: 4 entries
+    EXPECT_EQ(g.MinCodeSize, 2);
+    EXPECT_EQ(g.Table, (Bytes{255, 255, 255, 255, 0, 0, 0, 0, 128, 0, 0, 0}));
+    TGIFImage gif;
+    gif.LoadFromStream(Save(bmp));
+    EXPECT_EQ(gif.Images()[0].Pixels, (Bytes{0, 1, 1, 2, 0, 0}));
+}
+
+TEST(GifWriter, DevicePictureOf256ColoursSavesAndOf257Fails) {
+    Bitmap bmp(16, 17);
+    for (int i = 0; i < 256; ++i) bmp.SetPixel(i % 16, i / 16, RGB(i, 255 - i, i / 2));
+    for (int x = 0; x < 16; ++x) bmp.SetPixel(x, 16, RGB(0, 255, 0)); // colour 0 again
+    WrittenGif g = Parse(Save(bmp));
+    EXPECT_EQ(g.Packed, 0x87);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(RGB(g.Table[i * 3], g.Table[i * 3 + 1], g.Table[i * 3 + 2]),
+                  RGB(i, 255 - i, i / 2));
+    ExpectSamePixels(Open(Save(bmp)), bmp);
+
+    bmp.SetPixel(15, 16, RGB(1, 2, 3));
+    try {
+        Save(bmp);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), kGifTableOverflowText);
+    }
+    std::string path = ::testing::TempDir() + "/overflow.gif";
+    try {
+        SavePicture(bmp, path);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), kSaveFailedText);
+    }
+}
+
+TEST(GifWriter, CodesRestartAt4094AndComeInFullSubBlocks) {
+    for (int w : {3, 600}) {
+        Bitmap bmp = Noise(w, w == 3 ? 6000 : 500, PixelFormat::Bit8);
+        WrittenGif g = Parse(Save(bmp));
+        CodeStream s = ReadCodes(g);
+        EXPECT_TRUE(s.Ended);
+        ASSERT_FALSE(s.NextAtClear.empty()) << w;
+        for (unsigned next : s.NextAtClear) EXPECT_EQ(next, 4094u);
+        for (std::size_t i = 0; i + 1 < g.BlockSizes.size(); ++i) ASSERT_EQ(g.BlockSizes[i], 255u);
+        EXPECT_GE(g.BlockSizes.back(), 1u);
+        ExpectSamePixels(Open(Save(bmp)), bmp);
+    }
+}
+
+TEST(GifWriter, RoundTripsAtEveryCodeWidthAndTableFill) {
+    // Flat areas give long strings; the end code at each width and code sizes 2 to 8.
+    for (int colours : {2, 3, 5, 16, 17, 200}) {
+        for (int n = 1; n < 600; n += n < 80 ? 1 : 37) {
+            Bitmap bmp(n, 1, PixelFormat::Bit8);
+            Palette pal;
+            for (int i = 0; i < colours; ++i) pal.push_back(RGB(i, 2 * i, 255 - i));
+            bmp.SetPalette(pal);
+            for (int x = 0; x < n; ++x) bmp.SetRawPixel(x, 0, (x * x / 7 + x / 3) % colours);
+            // The end code at the width a decoder reads it with: the data ends within its byte.
+            WrittenGif g = Parse(Save(bmp));
+            CodeStream s = ReadCodes(g);
+            ASSERT_TRUE(s.Ended) << colours << " colours, " << n << " pixels";
+            ASSERT_EQ((s.Bits + 7) / 8, g.Data.size()) << colours << " colours, " << n << " pixels";
+            TGIFImage gif;
+            gif.LoadFromStream(Save(bmp));
+            for (int x = 0; x < n; ++x)
+                ASSERT_EQ(gif.Images()[0].Pixels[x], bmp.RawPixel(x, 0))
+                    << colours << " colours, " << n << " pixels, at " << x;
+        }
+    }
+    Bitmap flat(2000, 1500, PixelFormat::Bit8);
+    ExpectSamePixels(Open(Save(flat)), flat);
+}
+
+TEST(GifWriter, EmptyPictureSavesAnEmptyFrame) {
+    Bitmap empty(0, 0);
+    WrittenGif g = Parse(Save(empty));
+    EXPECT_EQ(g.Width, 0);
+    EXPECT_EQ(g.Height, 0);
+    EXPECT_TRUE(g.Trailer);
+    EXPECT_TRUE(ReadCodes(g).Ended);
+    EXPECT_TRUE(Open(Save(empty)).Empty());
+}
+
+TEST(GifWriter, SavedFileOpensThroughTheFileCommands) {
+    Bitmap bmp = Noise(40, 30, PixelFormat::Bit8);
+    std::string path = ::testing::TempDir() + "/roundtrip.gif";
+    SavePicture(bmp, path);
+    Bitmap back = OpenPicture(path);
+    EXPECT_EQ(back.Format(), PixelFormat::Device);
+    ExpectSamePixels(back, bmp);
+}
+
+} // namespace
