@@ -182,6 +182,13 @@ TANewFrm::TANewFrm(QWidget* parent) : QDialog(parent) {
     FormCreate();
 }
 
+TANewFrm::~TANewFrm() {
+    // A focused field loses its focus while the children are destroyed, after this part of the
+    // dialog is gone; its change must not reach SetWidthChange then.
+    SetWidth->disconnect(this);
+    SetHeight->disconnect(this);
+}
+
 int TANewFrm::PictureWidth() const {
     return std::clamp(SetWidth->TypedValue().value_or(kMinSide), kMinSide, kMaxSide);
 }

@@ -63,6 +63,7 @@ class TANewFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TANewFrm(QWidget* parent = nullptr);
+    ~TANewFrm() override;
 
     std::function<bool(int width, int height, int typeIndex, TColor background)> OnMakePicture;
 
