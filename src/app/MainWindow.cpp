@@ -774,7 +774,22 @@ void TForm1::closeEvent(QCloseEvent* e) {
 // ---- window and help ------------------------------------------------------------------------
 
 void TForm1::Ssiadujco1Click() {
-    ClientArea->tileSubWindows();
+    // Horizontal tiling: up to three windows one above another across the whole width; more
+    // go into a grid.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : ClientArea->subWindowList())
+        if (!w->isMinimized()) windows.append(w);
+    if (windows.size() > 3) {
+        ClientArea->tileSubWindows();
+        return;
+    }
+    const QSize area = ClientArea->viewport()->size();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        windows[i]->showNormal();
+        const int top = area.height() * i / n;
+        windows[i]->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
+    }
 }
 void TForm1::Kaskada1Click() {
     ClientArea->cascadeSubWindows();

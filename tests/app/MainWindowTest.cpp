@@ -539,8 +539,11 @@ TEST_F(ShellTest, WindowCommandsArrangeTheDocuments) {
     TChild* a = New(10, 10);
     TChild* b = New(10, 10);
     Form->Ssiadujco1Click();
+    const QSize area = Form->ClientArea->viewport()->size();
     EXPECT_FALSE(a->geometry().intersects(b->geometry()));
-    EXPECT_GT(a->width() + b->width(), Form->ClientArea->viewport()->width() / 2);
+    EXPECT_EQ(a->width(), area.width());
+    EXPECT_EQ(b->width(), area.width());
+    EXPECT_EQ(a->height() + b->height(), area.height());
     Form->Kaskada1Click();
     EXPECT_NE(a->pos(), b->pos());
     EXPECT_TRUE(a->geometry().intersects(b->geometry()));
