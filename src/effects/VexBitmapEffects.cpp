@@ -110,6 +110,7 @@ public:
     // Pixels 0 .. width - 1 of a row of `from` into a row of `to` (the same row is allowed); the
     // padding bits and bytes of `dst` stay.
     void Row(const std::uint8_t* src, std::uint8_t* dst, int width) const {
+        if (width <= 0) return;
         std::size_t n = static_cast<std::size_t>(width);
         switch (FFormat) {
         case PixelFormat::Bit24: {
@@ -197,6 +198,35 @@ template <bool Up> Bitmap StepBytes(const Bitmap& source, const Progress& progre
     return k;
 }
 
+// Rows of colours into a bitmap, each pixel stored as the nearest colour the format holds, as
+// WriteRow stores them; one nearest-colour matcher serves every row of a palette format.
+class ColorRowWriter {
+public:
+    explicit ColorRowWriter(Bitmap& k) : FK(k), FMatcher(k.GetPalette()) {}
+
+    // Pixels 0 .. width - 1 of row y.
+    void Write(int y, const TColor* colors, int width) {
+        if (!IsIndexed(FK.Format())) {
+            if (width == FK.Width()) {
+                FK.WriteRow(y, colors);
+            } else {
+                for (int x = 0; x < width; ++x) FK.SetRawPixel(x, y, FK.PixelValue(colors[x]));
+            }
+            return;
+        }
+        if (FK.Format() == PixelFormat::Bit8) {
+            std::uint8_t* row = FK.ScanLine(y);
+            for (int x = 0; x < width; ++x) row[x] = FMatcher.Match(colors[x]);
+            return;
+        }
+        for (int x = 0; x < width; ++x) FK.SetRawPixel(x, y, FMatcher.Match(colors[x]));
+    }
+
+private:
+    Bitmap& FK;
+    PaletteMatcher FMatcher; // an empty palette matches index 0
+};
+
 // --- neighbour effects ------------------------------------------------------------------------
 
 // Three source rows around the current one, each with one pixel of 255s on either side and rows of
@@ -233,6 +263,7 @@ private:
     void Load(std::vector<std::uint32_t>& r, int y) {
         auto* bytes = reinterpret_cast<std::uint8_t*>(r.data()) + FS;
         std::size_t n = static_cast<std::size_t>(FSource.Width()) * FS;
+        if (n == 0) return; // no columns: no row storage either
         if (y < 0 || y >= FSource.Height()) {
             std::memset(bytes, 0xFF, n);
             return;
@@ -248,7 +279,7 @@ private:
 // Writes one computed row (S-byte pixels as RowWindow lays them out) into the result.
 class RowSink {
 public:
-    RowSink(Bitmap& k, int pixelBytes) : FK(k), FS(pixelBytes) {
+    RowSink(Bitmap& k, int pixelBytes) : FK(k), FS(pixelBytes), FWriter(k) {
         if (!Direct()) FColors.resize(static_cast<std::size_t>(k.Width()));
     }
     // Where to compute row y.
@@ -264,12 +295,13 @@ public:
             }
             return;
         }
-        FK.WriteRow(y, FColors.data());
+        FWriter.Write(y, FColors.data(), FK.Width());
     }
 
 private:
     Bitmap& FK;
     int FS;
+    ColorRowWriter FWriter;
     std::vector<TColor> FColors;
     bool Direct() const {
         PixelFormat f = FK.Format();
@@ -580,16 +612,12 @@ void DrawPicture(Bitmap& target, const Bitmap& source) {
         for (int y = 0; y < h; ++y) map.Row(source.ScanLine(y), target.ScanLine(y), w);
         return;
     }
-    // Another format: the colours of a source row converted into a one-row picture of the
-    // target's format and palette, then copied over the overlap.
-    Bitmap line(w, 1, target.Format());
-    line.SetPalette(target.GetPalette());
-    ValueMap copy(line, target, {});
+    // Another format: the colours of each source row converted into the target's format.
+    ColorRowWriter writer(target);
     std::vector<TColor> colors(static_cast<std::size_t>(source.Width()));
     for (int y = 0; y < h; ++y) {
         source.ReadRow(y, colors.data());
-        line.WriteRow(0, colors.data());
-        copy.Row(line.ScanLine(0), target.ScanLine(y), w);
+        writer.Write(y, colors.data(), w);
     }
 }
 

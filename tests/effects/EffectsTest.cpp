@@ -53,7 +53,8 @@ Bitmap Solid(int w, int h, TColor c, PixelFormat f = PixelFormat::Bit24) {
 // Same size, format, palette and every byte of the rows, padding included.
 ::testing::AssertionResult SameBytes(const Bitmap& a, const Bitmap& b) {
     if (!SamePicture(a, b)) return ::testing::AssertionFailure() << "pictures differ";
-    if (a.ByteSize() != b.ByteSize() || std::memcmp(a.Bits(), b.Bits(), a.ByteSize()) != 0)
+    if (a.ByteSize() != b.ByteSize() ||
+        (a.ByteSize() > 0 && std::memcmp(a.Bits(), b.Bits(), a.ByteSize()) != 0))
         return ::testing::AssertionFailure() << "padding bytes differ";
     return ::testing::AssertionSuccess();
 }
