@@ -23,6 +23,7 @@ const PixelCase kPixels[] = {
     {"TopRightWhite", 61, 0, RGB(255, 255, 255)},
     {"TopHalfDark", 15, 0, RGB(123, 0, 0)},              // 255 x 15 / 31 = 123.4
     {"TopHalfLightEvenHalf", 46, 0, RGB(255, 128, 128)}, // 127.5 rounds to 128
+    {"TopFirstLightHalfDown", 32, 0, RGB(255, 8, 8)},    // 8.5 rounds to the even 8
     {"Row19Hue56", 31, 19, RGB(255, 238, 0)},
     {"Row38Hue112", 31, 38, RGB(34, 255, 0)},
     {"Row57Hue168", 31, 57, RGB(0, 255, 204)},
