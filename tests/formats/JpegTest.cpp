@@ -1,0 +1,265 @@
+#include "FormatTestSupport.h"
+
+#include "document/Files.h"
+#include "formats/Compress.h"
+#include "formats/JPEGImage.h"
+#include "formats/Pcxctrl.h"
+#include "raster/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include <jpeglib.h>
+// jpeglib.h first: jerror.h needs its types.
+#include <jerror.h>
+
+using namespace rasto;
+using namespace rasto::test;
+
+namespace {
+
+// The screen depth is program-wide: every test leaves it as it found it.
+class JpegTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetScreenColorDepth(32); }
+};
+
+Bitmap FromPnm(const Pnm& p) {
+    Bitmap b(p.Width, p.Height, PixelFormat::Bit24);
+    for (int y = 0; y < p.Height; ++y)
+        b.WriteRow(y, p.Pixels.data() + static_cast<std::size_t>(y) * p.Width);
+    return b;
+}
+
+std::string JpegErrorText(int code) {
+    return "JPEG error #" + std::to_string(code);
+}
+
+struct JpegFixture {
+    const char* Name;
+    const char* File;
+    const char* Ref;
+    int ScreenDepth;
+    bool Quantized;
+};
+void PrintTo(const JpegFixture& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class JpegFixtureTest : public JpegTest, public ::testing::WithParamInterface<JpegFixture> {};
+
+TEST_P(JpegFixtureTest, OpensAsTheReferenceDecoderShowsIt) {
+    const auto& c = GetParam();
+    SetScreenColorDepth(c.ScreenDepth);
+    auto bytes = ReadData(std::string("jpeg/") + c.File);
+    Pnm ref = ReadPnm(std::string("jpeg/") + c.Ref);
+
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(bytes);
+    EXPECT_EQ(jpeg.Width(), ref.Width);
+    EXPECT_EQ(jpeg.Height(), ref.Height);
+    Bitmap decoded = jpeg.Decode();
+    EXPECT_EQ(decoded.Format(), c.Quantized ? PixelFormat::Bit8 : PixelFormat::Bit24);
+    EXPECT_EQ(FirstDifference(decoded, ref), "");
+
+    Bitmap opened = DecodePicture(FileKind::Jpeg, bytes);
+    EXPECT_EQ(opened.Format(), PixelFormat::Device);
+    EXPECT_EQ(FirstDifference(opened, ref), "");
+    if (c.Quantized) {
+        EXPECT_LE(decoded.GetPalette().size(), std::size_t(kJPEGColors));
+        std::set<TColor> colors(ref.Pixels.begin(), ref.Pixels.end());
+        EXPECT_LE(colors.size(), std::size_t(kJPEGColors));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JpegFixtureTest,
+    ::testing::Values(
+        JpegFixture{"Baseline", "baseline.jpg", "baseline.ref.ppm", 32, false},
+        JpegFixture{"ProgressiveInOnePass", "progressive.jpg", "progressive.ref.ppm", 32, false},
+        JpegFixture{"NetpbmProgressive", "netpbm-prog.jpg", "netpbm-prog.ref.ppm", 32, false},
+        JpegFixture{"BaselineOn256ColourScreen", "baseline.jpg", "baseline.q236.ref.ppm", 8, true},
+        JpegFixture{"GreyScale", "grey.jpg", "grey.q236.ref.pgm", 32, true},
+        JpegFixture{"GreyScaleOn256ColourScreen", "grey.jpg", "grey.q236.ref.pgm", 8, true},
+        JpegFixture{"ImageMagickGreyScale", "im-grey.jpg", "im-grey.q236.ref.pgm", 32, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(JpegTest, HeaderTellsGreyScaleAndProgressive) {
+    TJPEGImage grey, prog, base;
+    grey.LoadFromStream(ReadData("jpeg/grey.jpg"));
+    prog.LoadFromStream(ReadData("jpeg/progressive.jpg"));
+    base.LoadFromStream(ReadData("jpeg/baseline.jpg"));
+    EXPECT_TRUE(grey.IsGrayscaleFile());
+    EXPECT_FALSE(grey.IsProgressiveFile());
+    EXPECT_TRUE(prog.IsProgressiveFile());
+    EXPECT_FALSE(prog.IsGrayscaleFile());
+    EXPECT_FALSE(base.IsProgressiveFile() || base.IsGrayscaleFile());
+}
+
+TEST_F(JpegTest, DefaultsFollowTheScreenDepth) {
+    TJPEGSettings s = JPEGDefaults();
+    EXPECT_EQ(s.CompressionQuality, 90);
+    EXPECT_FALSE(s.Grayscale);
+    EXPECT_EQ(s.Performance, TJPEGPerformance::jpBestQuality);
+    EXPECT_EQ(s.PixelFormat, TJPEGPixelFormat::jf24Bit);
+    EXPECT_FALSE(s.ProgressiveDisplay);
+    EXPECT_FALSE(s.ProgressiveEncoding);
+    EXPECT_EQ(s.Scale, TJPEGScale::jsFullSize);
+    EXPECT_TRUE(s.Smoothing);
+    SetScreenColorDepth(16);
+    EXPECT_EQ(JPEGDefaults().PixelFormat, TJPEGPixelFormat::jf24Bit);
+    SetScreenColorDepth(8);
+    EXPECT_EQ(JPEGDefaults().PixelFormat, TJPEGPixelFormat::jf8Bit);
+    SetScreenColorDepth(4);
+    EXPECT_EQ(TJPEGImage().Settings.PixelFormat, TJPEGPixelFormat::jf8Bit);
+}
+
+TEST_F(JpegTest, SaveIsBaselineColourQuality90WhateverThePixelFormat) {
+    const Bitmap source = FromPnm(ReadPnm("jpeg/source.ppm"));
+    const auto want = ReadData("jpeg/source.q90.jpg");
+    for (PixelFormat f : {PixelFormat::Bit24, PixelFormat::Device, PixelFormat::Bit32}) {
+        Bitmap picture = source;
+        picture.SetPixelFormat(f);
+        EXPECT_EQ(EncodePicture(FileKind::Jpeg, picture), want) << FormatName(f);
+    }
+    // An 8-bit picture is compressed from its colours.
+    TPCXBitmap pcx;
+    pcx.LoadFromStream(ReadData("pcx/pcx256.pcx"));
+    ASSERT_EQ(pcx.Format(), PixelFormat::Bit8);
+    EXPECT_EQ(EncodePicture(FileKind::Jpeg, pcx), ReadData("jpeg/pcx256.q90.jpg"));
+}
+
+TEST_F(JpegTest, SavedJpegOpensAgainCloseToTheOriginal) {
+    Bitmap picture(24, 16, PixelFormat::Device);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) picture.SetPixel(x, y, x < 12 ? RGB(200, 100, 50) : clNavy);
+    Bitmap again = DecodePicture(FileKind::Jpeg, EncodePicture(FileKind::Jpeg, picture));
+    ASSERT_EQ(again.Width(), 24);
+    ASSERT_EQ(again.Height(), 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x : {0, 5, 18, 23}) {
+            TColor a = picture.Pixel(x, y), b = again.Pixel(x, y);
+            EXPECT_NEAR(int(GetRValue(a)), int(GetRValue(b)), 3) << x << "," << y;
+            EXPECT_NEAR(int(GetGValue(a)), int(GetGValue(b)), 3) << x << "," << y;
+            EXPECT_NEAR(int(GetBValue(a)), int(GetBValue(b)), 3) << x << "," << y;
+        }
+}
+
+TEST_F(JpegTest, EmptyPictureGivesNoBytes) {
+    EXPECT_TRUE(EncodePicture(FileKind::Jpeg, Bitmap(0, 5, PixelFormat::Bit24)).empty());
+    EXPECT_TRUE(TCompress().CompressToStream(Bitmap(7, 0)).empty());
+}
+
+TEST_F(JpegTest, CompressUsesItsOwnQualityProgressiveAndGreyScale) {
+    const Bitmap source = FromPnm(ReadPnm("jpeg/source.ppm"));
+    TCompress comp;
+    EXPECT_EQ(comp.CompressionQuality, 0);
+    EXPECT_EQ(comp.PixelFormat, TJPEGPixelFormat::jf24Bit);
+    EXPECT_FALSE(comp.Progressive || comp.Grayscale);
+    // Quality 0 as never set: libjpeg compresses it as 1.
+    EXPECT_EQ(comp.CompressToStream(source), ReadData("jpeg/source.q1.jpg"));
+    comp.CompressionQuality = 90;
+    EXPECT_EQ(comp.CompressToStream(source), ReadData("jpeg/source.q90.jpg"));
+    comp.Progressive = true;
+    EXPECT_EQ(comp.CompressToStream(source), ReadData("jpeg/source.q90prog.jpg"));
+    comp.Progressive = false;
+    comp.Grayscale = true;
+    EXPECT_EQ(comp.CompressToStream(source), ReadData("jpeg/source.q90grey.jpg"));
+}
+
+TEST_F(JpegTest, CompressToFileWritesTheSameBytesOverAnOldFile) {
+    TempDir dir;
+    const Bitmap source = FromPnm(ReadPnm("jpeg/source.ppm"));
+    WriteBytes(dir / "test.jpg", std::vector<std::uint8_t>(5000, 0xAA));
+    TCompress comp;
+    comp.CompressionQuality = 100 - 10;
+    comp.CompressToFile(source, dir / "test.jpg");
+    EXPECT_EQ(ReadBytes(dir / "test.jpg"), ReadData("jpeg/source.q90.jpg"));
+    EXPECT_THROW(comp.CompressToFile(source, dir / "missing/test.jpg"), Error);
+}
+
+struct BadJpeg {
+    const char* Name;
+    std::vector<std::uint8_t> Bytes;
+    std::string Text; // the error's text
+};
+void PrintTo(const BadJpeg& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// baseline.jpg claiming another size in its frame header.
+std::vector<std::uint8_t> WithSize(unsigned width, unsigned height) {
+    auto b = ReadData("jpeg/baseline.jpg");
+    for (std::size_t i = 0; i + 8 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            b[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            b[i + 6] = static_cast<std::uint8_t>(height);
+            b[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            b[i + 8] = static_cast<std::uint8_t>(width);
+            return b;
+        }
+    ADD_FAILURE() << "no frame header";
+    return b;
+}
+
+std::vector<BadJpeg> BadJpegs() {
+    std::string garbage = "GIF89a is not what this is";
+    auto head = ReadData("jpeg/baseline.jpg");
+    head.resize(120);
+    return {
+        {"Garbage", {garbage.begin(), garbage.end()}, JpegErrorText(JERR_NO_SOI)},
+        {"Empty", {}, JpegErrorText(JERR_INPUT_EMPTY)},
+        {"CutInTheHeader", head, JpegErrorText(JERR_NO_IMAGE)},
+        {"HugeSizeInATinyFile", WithSize(30000, 30000), kOutOfMemoryText},
+        {"WiderThanTheLimit", WithSize(65500, 8), kOutOfMemoryText},
+    };
+}
+
+class BadJpegTest : public JpegTest, public ::testing::WithParamInterface<BadJpeg> {};
+
+TEST_P(BadJpegTest, FailsWithItsText) {
+    const auto& c = GetParam();
+    try {
+        DecodePicture(FileKind::Jpeg, c.Bytes);
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), c.Text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadJpegTest, ::testing::ValuesIn(BadJpegs()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(JpegTest, FileCutInItsDataOpensWholeAsLibjpegCompletesIt) {
+    Bitmap opened = DecodePicture(FileKind::Jpeg, ReadData("jpeg/cut.jpg"));
+    EXPECT_EQ(FirstDifference(opened, ReadPnm("jpeg/cut.ref.ppm")), "");
+}
+
+TEST_F(JpegTest, OpenedByTheJpegExtensionsOnly) {
+    TempDir dir;
+    auto bytes = ReadData("jpeg/baseline.jpg");
+    Pnm ref = ReadPnm("jpeg/baseline.ref.ppm");
+    for (const char* name : {"photo.JPG", "photo.jpg", "photo.Jpe", "photo.jpeg"}) {
+        WriteBytes(dir / name, bytes);
+        EXPECT_EQ(FirstDifference(OpenPicture(dir / name), ref), "") << name;
+    }
+    WriteBytes(dir / "photo.jfif", bytes);
+    try {
+        OpenPicture(dir / "photo.jfif");
+        ADD_FAILURE() << "photo.jfif opened";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), kOpenFailedText);
+    }
+}
+
+TEST_F(JpegTest, SavedUnderAJpegNameAsTheDefaultsSay) {
+    TempDir dir;
+    Bitmap picture = FromPnm(ReadPnm("jpeg/source.ppm"));
+    picture.SetPixelFormat(PixelFormat::Device);
+    SavePicture(picture, dir / "b.Jpe");
+    EXPECT_EQ(ReadBytes(dir / "b.Jpe"), ReadData("jpeg/source.q90.jpg"));
+}
+
+} // namespace
