@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,7 +91,7 @@ void TSpinEdit::BringIntoRange() {
 QValidator::State TSpinEdit::validate(QString& input, int& /*pos*/) const {
     if (input.size() > kMaxTypedLength) return QValidator::Invalid;
     for (QChar ch : input)
-        if (!ch.isDigit() && ch != u'-' && ch != u'+') return QValidator::Invalid;
+        if ((ch < u'0' || ch > u'9') && ch != u'-' && ch != u'+') return QValidator::Invalid;
     bool ok = false;
     input.toInt(&ok);
     // A whole number out of the range is still acceptable while typing; focus loss bounds it.
@@ -289,6 +288,8 @@ void TANewFrm::showEvent(QShowEvent* e) {
 }
 
 bool TANewFrm::eventFilter(QObject* watched, QEvent* e) {
+    // The panel is clicked as a button is: pressed and released inside it.
+    if (watched == Panel1 && e->type() == QEvent::MouseButtonPress) return true;
     if (watched == Panel1 && e->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton && Panel1->rect().contains(me->position().toPoint()))

@@ -308,6 +308,9 @@ TEST_F(NewDialogTest, ColourDialogStartsAtLimeThenAtTheLastChoiceAndCancelChange
     EXPECT_EQ(Script.StartedAt[2], clBlue);
     QTest::mouseClick(Dialog.Panel1, Qt::RightButton, {}, QPoint(10, 8));
     EXPECT_EQ(Script.StartedAt.size(), 3u) << "only the left button opens it";
+    QTest::mousePress(Dialog.Panel1, Qt::LeftButton, {}, QPoint(10, 8));
+    QTest::mouseRelease(Dialog.Panel1, Qt::LeftButton, {}, QPoint(10, 60));
+    EXPECT_EQ(Script.StartedAt.size(), 3u) << "released outside the panel";
 }
 
 TEST_F(NewDialogTest, OkHandsOverTheValuesAndCloses) {
