@@ -367,10 +367,15 @@ void DeviceRows(const Bitmap& source, int y0, int count, std::vector<std::uint32
         std::uint32_t* dst = out.data() + w * j;
         const std::uint8_t* row = source.ScanLine(y0 + j);
         switch (source.Format()) {
-        case PixelFormat::Bit24:
-            for (std::size_t x = 0; x < w; ++x, row += 3)
-                dst[x] = row[0] | (row[1] << 8) | (static_cast<std::uint32_t>(row[2]) << 16);
+        case PixelFormat::Bit24: {
+            // Four bytes at a time, the fourth masked off; the last pixel by its three, as it may
+            // end the picture's storage.
+            std::size_t x = 0;
+            for (; x + 1 < w; ++x) dst[x] = Load32(row + 3 * x) & 0xFFFFFFu;
+            const std::uint8_t* p = row + 3 * x;
+            dst[x] = p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
             break;
+        }
         case PixelFormat::Bit32:
         case PixelFormat::Device:
             for (std::size_t x = 0; x < w; ++x) dst[x] = Load32(row + 4 * x) & 0xFFFFFFu;
@@ -387,26 +392,24 @@ template <bool Left> Bitmap Rotate(const Bitmap& source, const Progress& progres
     int w = source.Width(), h = source.Height();
     Bitmap k(h, w, PixelFormat::Device);
     if (w == 0 || h == 0) return k;
-    // Bands of source rows, and within a band tiles of columns, so that both the reads and the
-    // scattered writes stay in cache.
-    constexpr int kBand = 32, kTile = 64;
+    // A band of source rows at a time: for each source column the band gives a short run of
+    // consecutive result pixels, and the band's rows stay in cache while its columns are walked.
+    constexpr int kBand = 32;
     std::vector<std::uint32_t> band;
     std::size_t ws = static_cast<std::size_t>(w);
     for (int y0 = 0; y0 < h; y0 += kBand) {
         int count = std::min(kBand, h - y0);
         DeviceRows(source, y0, count, band);
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            int x1 = std::min(w, x0 + kTile);
-            for (int x = x0; x < x1; ++x) {
-                if constexpr (Left) {
-                    // K(y, W - 1 - x) := source(x, y)
-                    auto* dst = reinterpret_cast<std::uint32_t*>(k.ScanLine(w - 1 - x)) + y0;
-                    for (int j = 0; j < count; ++j) dst[j] = band[ws * j + x];
-                } else {
-                    // K(H - 1 - y, x) := source(x, y)
-                    auto* dst = reinterpret_cast<std::uint32_t*>(k.ScanLine(x)) + (h - 1 - y0);
-                    for (int j = 0; j < count; ++j) dst[-j] = band[ws * j + x];
-                }
+        for (int x = 0; x < w; ++x) {
+            if constexpr (Left) {
+                // K(y, W - 1 - x) := source(x, y)
+                std::uint8_t* dst = k.ScanLine(w - 1 - x) + 4 * static_cast<std::size_t>(y0);
+                for (int j = 0; j < count; ++j) Store32(dst + 4 * j, band[ws * j + x]);
+            } else {
+                // K(H - 1 - y, x) := source(x, y)
+                std::uint8_t* dst = k.ScanLine(x) + 4 * static_cast<std::size_t>(h - y0 - count);
+                for (int j = 0; j < count; ++j)
+                    Store32(dst + 4 * (count - 1 - j), band[ws * j + x]);
             }
         }
         Report(progress, y0 + count, h);
