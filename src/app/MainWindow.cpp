@@ -113,7 +113,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-    // FormDestroy: ClipBitmap goes with the window.
+    // FormDestroy: ClipBitmap goes with the window. The documents are destroyed after this
+    // part of the window, so their activation must no longer reach it.
+    disconnect(ClientArea, nullptr, this, nullptr);
     if (gForm1 == this) gForm1 = nullptr;
 }
 
@@ -720,11 +722,10 @@ void TForm1::Label4MouseMove(QPoint pos) {
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
     const QEvent::Type t = e->type();
     if (watched == OCapt || watched == Label4) {
-        auto* me = static_cast<QMouseEvent*>(e);
         if (t == QEvent::MouseButtonPress) {
-            // The panel comes to the front as a VCL panel does when clicked.
+            // A pressed panel comes to the front.
             static_cast<QWidget*>(watched)->parentWidget()->raise();
-            OCaptMouseDown(me->position().toPoint());
+            OCaptMouseDown(static_cast<QMouseEvent*>(e)->position().toPoint());
             return true;
         }
         if (t == QEvent::MouseButtonRelease) {
@@ -732,10 +733,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
         if (t == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
             if (watched == OCapt)
-                OCaptMouseMove(me->position().toPoint());
+                OCaptMouseMove(pos);
             else
-                Label4MouseMove(me->position().toPoint());
+                Label4MouseMove(pos);
             return true;
         }
     } else if (watched == PenColor || watched == BrushColor) {
