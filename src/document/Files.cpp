@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -34,11 +35,37 @@ FileKind KindOfName(std::string_view name) {
     return FileKind::None;
 }
 
-Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw) {
-    Bitmap target(width, height); // throws before allocating when over the limits
+Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw,
+                     bool covers) {
+    // Both constructors throw before allocating when over the limits.
+    Bitmap target = covers ? Bitmap(width, height, PixelFormat::Device) : Bitmap(width, height);
     draw(target);
     return target;
 }
+
+namespace {
+
+// A picture of the target's size with no transparent pixels onto the target: each pixel stored as
+// the nearest colour the target holds, as a conversion of the picture's format would.
+void DrawOpaque(const Bitmap& picture, Bitmap& target) {
+    if (picture.Format() == PixelFormat::Bit8 && target.Format() == PixelFormat::Device) {
+        std::uint32_t value[256];
+        for (unsigned i = 0; i < 256; ++i) value[i] = target.PixelValue(picture.ValueColor(i));
+        for (int y = 0; y < picture.Height(); ++y) {
+            const std::uint8_t* s = picture.ScanLine(y);
+            std::uint8_t* d = target.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x, d += 4) std::memcpy(d, &value[s[x]], 4);
+        }
+        return;
+    }
+    std::vector<TColor> row(static_cast<std::size_t>(picture.Width()));
+    for (int y = 0; y < picture.Height(); ++y) {
+        picture.ReadRow(y, row.data());
+        target.WriteRow(y, row.data());
+    }
+}
+
+} // namespace
 
 Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     Bitmap picture;
@@ -49,13 +76,8 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     case FileKind::Pcx: {
         TPCXBitmap pcx;
         pcx.LoadFromStream(bytes);
-        std::vector<TColor> row(static_cast<std::size_t>(pcx.Width()));
-        return DrawOverWhite(pcx.Width(), pcx.Height(), [&](Bitmap& target) {
-            for (int y = 0; y < pcx.Height(); ++y) {
-                pcx.ReadRow(y, row.data());
-                target.WriteRow(y, row.data());
-            }
-        });
+        return DrawOverWhite(
+            pcx.Width(), pcx.Height(), [&](Bitmap& target) { DrawOpaque(pcx, target); }, true);
     }
     case FileKind::Gif: {
         TGIFImage gif;
@@ -65,8 +87,8 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     case FileKind::Jpeg: {
         TJPEGImage jpeg;
         jpeg.LoadFromStream(bytes);
-        return DrawOverWhite(jpeg.Width(), jpeg.Height(),
-                             [&](Bitmap& target) { jpeg.Draw(target); });
+        return DrawOverWhite(
+            jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
     }
     default:
         throw Error("Unknown picture file extension");
@@ -84,11 +106,8 @@ std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
         gif.Assign(picture);
         return gif.SaveToStream();
     }
-    case FileKind::Jpeg: {
-        TJPEGImage jpeg;
-        jpeg.Assign(picture);
-        return jpeg.SaveToStream();
-    }
+    case FileKind::Jpeg: // the defaults: quality 90, baseline, colour
+        return CompressJPEG(picture, JPEGDefaults());
     default:
         throw Error("Unknown picture file extension");
     }

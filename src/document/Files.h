@@ -39,7 +39,10 @@ std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture);
 // How JPEG, GIF and PCX pictures open: a white device-format bitmap of the picture's size, checked
 // against the bitmap limits before anything else is allocated, with the picture drawn on it at
 // 0, 0 by `draw`. Whatever the drawing leaves untouched (a GIF's transparent pixels) stays white.
-Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw);
+// `covers` promises that the drawing sets every pixel; the white is then not painted first, which
+// gives the same picture sooner.
+Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw,
+                     bool covers = false);
 
 // Whole commands on files: throw Error(kOpenFailedText) / Error(kSaveFailedText).
 Bitmap OpenPicture(const std::string& path);

@@ -5,15 +5,14 @@
 namespace rasto {
 
 std::vector<std::uint8_t> TCompress::CompressToStream(const Bitmap& bitmap) const {
-    TJPEGImage jpeg;
-    jpeg.Settings.PixelFormat = PixelFormat;
-    jpeg.Settings.Performance = Performance;
-    jpeg.Settings.Grayscale = Grayscale;
-    jpeg.Settings.Scale = Scale;
-    jpeg.Settings.CompressionQuality = CompressionQuality;
-    jpeg.Settings.ProgressiveEncoding = Progressive;
-    jpeg.Assign(bitmap);
-    return jpeg.SaveToStream();
+    TJPEGSettings settings = JPEGDefaults();
+    settings.PixelFormat = PixelFormat;
+    settings.Performance = Performance;
+    settings.Grayscale = Grayscale;
+    settings.Scale = Scale;
+    settings.CompressionQuality = CompressionQuality;
+    settings.ProgressiveEncoding = Progressive;
+    return CompressJPEG(bitmap, settings);
 }
 
 void TCompress::CompressToFile(const Bitmap& bitmap, const std::string& fileName) const {

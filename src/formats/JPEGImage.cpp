@@ -134,7 +134,12 @@ bool RunDecode(DecodeJob* job) {
         JSAMPROW row = job->Rows + job->Stride * cinfo.output_scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
         if (clearFourth) // libjpeg fills it with 255; the device format keeps it 0
-            for (int x = 0; x < job->Width; ++x) row[4 * x + 3] = 0;
+            for (int x = 0; x < job->Width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, row + 4 * x, 4);
+                v &= 0x00FFFFFFu; // blue, green, red in the low bytes of a little-endian word
+                std::memcpy(row + 4 * x, &v, 4);
+            }
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -201,7 +206,9 @@ void CopyPixels(const Bitmap& src, Bitmap& dst) {
     }
 }
 
-std::vector<std::uint8_t> Compress(const Bitmap& picture, const TJPEGSettings& settings) {
+} // namespace
+
+std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSettings& settings) {
     if (picture.Empty()) return {};
     // Compressed as 24 bits per pixel; the 32-bit layouts give libjpeg the same pixels directly.
     std::optional<Bitmap> converted;
@@ -230,8 +237,6 @@ std::vector<std::uint8_t> Compress(const Bitmap& picture, const TJPEGSettings& s
     if (!ok) ThrowJpegError(job.Code);
     return bytes;
 }
-
-} // namespace
 
 void SetScreenColorDepth(int bits) {
     gScreenColorDepth = bits;
@@ -339,7 +344,7 @@ void TJPEGImage::Draw(Bitmap& target) const {
 }
 
 const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
-    if (FData.empty() && FBitmap) FData = Compress(*FBitmap, Settings);
+    if (FData.empty() && FBitmap) FData = CompressJPEG(*FBitmap, Settings);
     return FData;
 }
 

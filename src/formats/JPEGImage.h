@@ -54,6 +54,9 @@ TJPEGSettings JPEGDefaults();
 
 inline constexpr int kJPEGColors = 236;
 
+// What a TJPEGImage given a copy of the picture and these settings saves, without the copy.
+std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSettings& settings);
+
 class TJPEGImage {
 public:
     TJPEGImage() : Settings(JPEGDefaults()) {}
