@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace rasto;
@@ -88,18 +89,27 @@ std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
     return h;
 }
 
+// A scratch path of this test process: CTest runs the cases side by side, and other builds' tests
+// may run at the same time.
+fs::path Scratch(const std::string& name) {
+    return fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + name);
+}
+
 struct CliResult {
     int Status;
     std::string Err;
 };
 
 CliResult RunCli(const std::string& args) {
-    fs::path err = fs::path(testing::TempDir()) / "rasto-cli-stderr.txt";
+    fs::path err = Scratch("rasto-cli-stderr.txt");
     std::string command = std::string("'") + RASTO_CLI + "' " + args + " 2>'" + err.string() + "'";
     int status = std::system(command.c_str());
-    std::ifstream in(err);
     std::stringstream text;
-    text << in.rdbuf();
+    {
+        std::ifstream in(err);
+        text << in.rdbuf();
+    }
+    fs::remove(err);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
 }
 
@@ -136,7 +146,7 @@ class Apply : public testing::TestWithParam<CliCase> {};
 
 TEST_P(Apply, PixelsMatchTheReferenceAndTheChecksum) {
     const CliCase& c = GetParam();
-    fs::path out = fs::path(testing::TempDir()) / (std::string("apply-") + c.Name + ".bmp");
+    fs::path out = Scratch(std::string("apply-") + c.Name + ".bmp");
     fs::remove(out);
     CliResult run = RunCli("apply '" + kData + c.Input + "' '" + out.string() + "' " + c.Args);
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -154,13 +164,14 @@ TEST_P(Apply, PixelsMatchTheReferenceAndTheChecksum) {
 
     std::uint64_t sum = Fnv1a(ReadFileBytes(out.string()));
     EXPECT_EQ(sum, c.Checksum) << std::hex << "0x" << sum;
+    fs::remove(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Apply, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ApplyFailures, ExitStatusMessageAndNothingLeftBehind) {
-    fs::path dir = fs::path(testing::TempDir()) / "apply-failures";
+    fs::path dir = Scratch("apply-failures");
     fs::create_directories(dir);
     std::string in = "'" + kData + "small24.bmp' ";
     std::string out = (dir / "out.bmp").string();
@@ -197,10 +208,11 @@ TEST(ApplyFailures, ExitStatusMessageAndNothingLeftBehind) {
     // Only the files the cases meant to leave: none.
     for (const auto& entry : fs::directory_iterator(dir))
         ADD_FAILURE() << "left behind: " << entry.path();
+    fs::remove_all(dir);
 }
 
 TEST(ApplyFailures, ExistingOutputKeptWhenTheCommandFails) {
-    fs::path out = fs::path(testing::TempDir()) / "apply-existing.bmp";
+    fs::path out = Scratch("apply-existing.bmp");
     {
         std::ofstream f(out, std::ios::binary);
         f << "old contents";
@@ -209,6 +221,7 @@ TEST(ApplyFailures, ExistingOutputKeptWhenTheCommandFails) {
               2);
     std::vector<std::uint8_t> bytes = ReadFileBytes(out.string());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old contents");
+    fs::remove(out);
 }
 
 } // namespace
