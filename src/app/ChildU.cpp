@@ -134,6 +134,7 @@ TChild::TChild(TForm1* form1, QWidget* parent)
     : QMdiSubWindow(parent), FForm1(form1), FId(gNextId++) {
     setObjectName(QStringLiteral("Child"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(form1->windowIcon());
     ScrollBox1 = new QScrollArea;
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(false);

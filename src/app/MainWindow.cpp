@@ -121,6 +121,8 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     setWindowTitle(AppTitle());
+    // The program's icon: its palette in small, also on each document window.
+    setWindowIcon(QIcon(QPixmap::fromImage(PalettePicture().scaled(16, 16))));
     CurrentTool = 0;
     for (int slot = 1; slot <= kCursorSlotCount; ++slot) ToolCursor(slot);
     for (QWidget* w : std::initializer_list<QWidget*>{Palette1, PenColor, BrushColor})
