@@ -24,6 +24,15 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// Two corners of a box, in any order (shapes normalise them).
+struct Rect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 struct PenState {
     TColor Color = clBlack;
     int Width = 1;
