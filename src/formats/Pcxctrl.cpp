@@ -139,6 +139,24 @@ void TDecoder::DecodeLine(ByteReader& source, int count, std::uint8_t* line) {
         return true;
     };
     int written = 0;
+    // While a byte and its possible run value both lie in the buffer, no refill can be due.
+    {
+        const std::uint8_t* buf = FBuffer.data();
+        std::int32_t pos = FBufferPos;
+        const std::int32_t safe = FBufferLen - 1;
+        while (written < count && pos < safe) {
+            std::uint8_t b = buf[pos++];
+            if (b < 0xC0) {
+                line[written++] = b;
+                continue;
+            }
+            std::uint8_t v = buf[pos++];
+            int n = std::min(b - 0xC0, count - written);
+            std::memset(line + written, v, static_cast<std::size_t>(n));
+            written += n;
+        }
+        FBufferPos = pos;
+    }
     while (written < count) {
         std::uint8_t b;
         if (!next(b)) break;

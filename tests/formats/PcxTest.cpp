@@ -162,6 +162,17 @@ TEST(PcxReader, RunsWriteTheirValueAndStopAtTheEndOfTheLine) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(pcx.RawPixel(x, y), want[y][x]) << x << y;
 }
 
+TEST(PcxReader, RunSplitAcrossTwoBufferFillsIsWhole) {
+    // The data is read 1024 bytes at a time: byte 1023 is a run's count, 1024 its value.
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < 1023; ++i) data.push_back(static_cast<std::uint8_t>(i % 150));
+    data.insert(data.end(), {0xC5, 0x77, 0x01});
+    TPCXBitmap pcx = LoadPcx(File256(1029, 1, 1029, data).Bytes());
+    for (int x = 0; x < 1023; ++x) ASSERT_EQ(pcx.RawPixel(x, 0), unsigned(x % 150)) << x;
+    for (int x = 1023; x < 1028; ++x) EXPECT_EQ(pcx.RawPixel(x, 0), 0x77u) << x;
+    EXPECT_EQ(pcx.RawPixel(1028, 0), 1u);
+}
+
 TEST(PcxReader, SixteenColoursPackFourPlanesAndTakeTheHeaderPalette) {
     const unsigned index[9] = {1, 2, 4, 8, 15, 0, 9, 6, 13};
     // Plane k holds bit k of each pixel's index, the leftmost pixel in the top bit.
