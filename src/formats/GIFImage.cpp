@@ -87,70 +87,190 @@ private:
     const Warn& FWarn;
 };
 
-// LZW decoding of one frame (variable-length codes from minimum code size + 1 up to 12 bits,
-// least significant bit first; clear and end codes; a full table stays as it is until the next
-// clear code). The decoded indices are laid out in the frame's row order (the four passes of an
-// interlaced frame) and only the part inside the frame's pixel rectangle is stored; the rest is
-// counted past without being expanded.
-class TGIFDecoder {
+// LZW decoding (variable-length codes from minimum code size + 1 up to 12 bits, least significant
+// bit first; clear and end codes; a full table stays as it is until the next clear code). The
+// code loop is shared; what a code's string is and where its indices go is the sink's business:
+//   First(code)        a root code right after a clear code
+//   Known(code, next)  a code already in the table; entry `next` is prev's string + its first index
+//   Unknown(next)      the code being defined (prev's string + prev's first index)
+//   Done()             no more pixels wanted
+// Corrupt data throws "Circular decoder table entry"; data that runs out is a warning.
+template <class Sink>
+void DecodeCodes(std::span<const std::uint8_t> data, int minCodeSize, Sink& sink,
+                 const GifReader& in) {
+    if (minCodeSize < 1 || minCodeSize > 8) throw Error(kGifCircularText);
+    const unsigned clear = 1u << minCodeSize, end = clear + 1;
+    unsigned width = static_cast<unsigned>(minCodeSize) + 1;
+    unsigned next = clear + 2;
+    bool afterClear = true;
+    std::uint64_t acc = 0;
+    unsigned bits = 0;
+    std::size_t pos = 0;
+    const std::uint8_t* src = data.data();
+    const std::size_t size = data.size();
+    while (!sink.Done()) {
+        if (bits < width) {
+            if (size - pos >= 8) {
+                // Eight bytes at once: the bytes past the whole ones taken are read again, in
+                // the same place, by the next refill.
+                std::uint64_t v;
+                std::memcpy(&v, src + pos, 8);
+                acc |= v << bits;
+                pos += (63 - bits) >> 3;
+                bits |= 56;
+            }
+            while (bits <= 56 && pos < size) {
+                acc |= static_cast<std::uint64_t>(src[pos++]) << bits;
+                bits += 8;
+            }
+            if (bits < width) {
+                in.Warning(kBitBufferUnderrunText);
+                return;
+            }
+        }
+        const unsigned code = static_cast<unsigned>(acc) & ((1u << width) - 1);
+        acc >>= width;
+        bits -= width;
+        if (code == clear) {
+            width = static_cast<unsigned>(minCodeSize) + 1;
+            next = clear + 2;
+            afterClear = true;
+            continue;
+        }
+        if (code == end) return;
+        if (afterClear) {
+            if (code > clear) throw Error(kGifCircularText);
+            sink.First(code);
+            afterClear = false;
+            continue;
+        }
+        if (code < next) {
+            sink.Known(code, next);
+        } else if (code == next && next < kMaxCodes) {
+            sink.Unknown(next);
+        } else {
+            throw Error(kGifCircularText);
+        }
+        if (next < kMaxCodes && ++next >= (1u << width) && width < 12) ++width;
+    }
+}
+
+// Frames that lie wholly on the screen: the indices go to one contiguous buffer in the order
+// decoded, and each table entry is where its string already stands in that buffer (a string is
+// an earlier string plus one index), so a code's string is one copy from earlier output. Behind
+// the frame's indices the buffer holds the root codes' own indices, so that a root is a copy like
+// any other code. Copies go in 16-byte steps and may run up to 15 bytes past a string; the
+// buffer has that slack and Finish() puts the fill value back behind the last index.
+class LinearSink {
 public:
-    explicit TGIFDecoder(TGIFSubImage& frame)
+    static constexpr std::size_t kStep = 16;
+    static constexpr std::size_t kSlack = kStep;
+
+    // Where each code's string stands in the buffer, and its length.
+    struct Table {
+        std::uint32_t Off[kMaxCodes];
+        std::uint16_t Len[kMaxCodes];
+    };
+
+    // The buffer's size for a frame of n pixels and a clear code.
+    static std::size_t BufferSize(std::size_t n, unsigned clear) {
+        return n + kSlack + clear + kSlack;
+    }
+
+    // out holds BufferSize(n, clear) bytes; the frame's indices go to its first n.
+    LinearSink(std::uint8_t* out, unsigned clear, std::size_t n, Table& table)
+        : FOut(out), FN(n), FOff(table.Off), FLen(table.Len) {
+        for (unsigned i = 0; i < clear; ++i) {
+            out[n + kSlack + i] = static_cast<std::uint8_t>(i);
+            FOff[i] = static_cast<std::uint32_t>(n + kSlack + i);
+            FLen[i] = 1;
+        }
+    }
+
+    bool Done() const { return FPos >= FN; }
+    void First(unsigned code) { Put(FOff[code], FLen[code]); }
+    void Known(unsigned code, unsigned next) {
+        if (next < kMaxCodes) Define(next);
+        Put(FOff[code], FLen[code]);
+    }
+    void Unknown(unsigned next) {
+        Define(next);
+        const std::size_t from = FOff[next];
+        const std::uint8_t firstIndex = FOut[from];
+        // The string is prev's string, which ends right here, and prev's first index.
+        Put(from, FLen[next] - 1u);
+        if (FPos < FN) {
+            FOut[FPos++] = firstIndex;
+            ++FPrevLen;
+        }
+    }
+    // No copy wrote further than one step past the last index.
+    void Finish(std::uint8_t fill) { std::memset(FOut + FPos, fill, std::min(kStep, FN - FPos)); }
+
+private:
+    std::uint8_t* const FOut;
+    const std::size_t FN;
+    std::uint32_t* const FOff;
+    std::uint16_t* const FLen;
+    std::size_t FPos = 0; // the next index's place
+    std::size_t FPrevPos = 0;
+    unsigned FPrevLen = 0;
+
+    void Define(unsigned code) {
+        FOff[code] = static_cast<std::uint32_t>(FPrevPos);
+        FLen[code] = static_cast<std::uint16_t>(FPrevLen + 1);
+    }
+
+    void Put(std::size_t from, unsigned len) {
+        FPrevPos = FPos;
+        FPrevLen = len;
+        if (len > FN - FPos) len = static_cast<unsigned>(FN - FPos); // the frame is full
+        std::uint8_t* dst = FOut + FPos;
+        const std::uint8_t* src = FOut + from;
+        // A string stands wholly before FPos (or in the roots): every index copied was written
+        // before this copy began, so a step read into registers at a time is right even where
+        // source and target meet.
+        unsigned i = 0;
+        do {
+            std::uint64_t v[2];
+            std::memcpy(v, src + i, kStep);
+            std::memcpy(dst + i, v, kStep);
+            i += kStep;
+        } while (i < len);
+        FPos += len;
+    }
+};
+
+// Frames that reach past the screen, of any claimed size: strings kept as prefix chains, the
+// indices laid out in the frame's row order and stored only where a row and column lie inside
+// the kept rectangle; the rest is counted past without being expanded.
+class ClippedSink {
+public:
+    ClippedSink(TGIFSubImage& frame, unsigned clear)
         : FW(static_cast<unsigned>(frame.Width)), FH(static_cast<unsigned>(frame.Height)),
           FInterlaced(frame.Interlaced()), FX1(static_cast<unsigned>(frame.PixelWidth)),
           FY1(static_cast<unsigned>(frame.PixelHeight)),
           FStride(static_cast<std::size_t>(frame.PixelWidth)), FPixels(frame.Pixels.data()) {
-        FDone = FW == 0 || FH == 0;
-        UpdateRow();
-    }
-
-    void Decode(std::span<const std::uint8_t> data, int minCodeSize, const GifReader& in) {
-        if (minCodeSize < 1 || minCodeSize > 8) throw Error(kGifCircularText);
-        const unsigned clear = 1u << minCodeSize, end = clear + 1;
         for (unsigned i = 0; i < clear; ++i) {
             FSuffix[i] = FFirst[i] = static_cast<std::uint8_t>(i);
             FLength[i] = 1;
         }
-        unsigned width = static_cast<unsigned>(minCodeSize) + 1;
-        unsigned next = clear + 2;
-        unsigned prev = kMaxCodes; // none since the last clear code
-        std::uint64_t acc = 0;
-        unsigned bits = 0;
-        std::size_t pos = 0;
-        const std::uint8_t* src = data.data();
-        const std::size_t size = data.size();
-        while (!FDone) {
-            if (bits < width) {
-                while (bits <= 56 && pos < size) {
-                    acc |= static_cast<std::uint64_t>(src[pos++]) << bits;
-                    bits += 8;
-                }
-                if (bits < width) {
-                    in.Warning(kBitBufferUnderrunText);
-                    return;
-                }
-            }
-            unsigned code = static_cast<unsigned>(acc) & ((1u << width) - 1);
-            acc >>= width;
-            bits -= width;
-            if (code == clear) {
-                width = static_cast<unsigned>(minCodeSize) + 1;
-                next = clear + 2;
-                prev = kMaxCodes;
-                continue;
-            }
-            if (code == end) return;
-            if (prev == kMaxCodes) {
-                if (code > clear) throw Error(kGifCircularText);
-            } else if (code < next) {
-                if (next < kMaxCodes) Add(next, width, prev, FFirst[code]);
-            } else if (code == next && next < kMaxCodes) {
-                Add(next, width, prev, FFirst[prev]);
-            } else {
-                throw Error(kGifCircularText);
-            }
-            Emit(code);
-            prev = code;
-        }
+        FDone = FW == 0 || FH == 0;
+        UpdateRow();
+    }
+
+    bool Done() const { return FDone; }
+    void First(unsigned code) {
+        Emit(code);
+        FPrev = code;
+    }
+    void Known(unsigned code, unsigned next) {
+        if (next < kMaxCodes) Define(next, FFirst[code]);
+        First(code);
+    }
+    void Unknown(unsigned next) {
+        Define(next, FFirst[FPrev]);
+        First(next);
     }
 
 private:
@@ -169,18 +289,17 @@ private:
     const std::size_t FStride;
     std::uint8_t* const FPixels;
 
+    unsigned FPrev = 0;
     unsigned FX = 0, FRow = 0, FPass = 0;
     bool FDone = false;
     bool FRowStored = false;
     std::uint8_t* FRowBase = nullptr; // the stored current row
 
-    void Add(unsigned& next, unsigned& width, unsigned prefix, std::uint8_t c) {
-        FPrefix[next] = static_cast<std::uint16_t>(prefix);
-        FSuffix[next] = c;
-        FFirst[next] = FFirst[prefix];
-        FLength[next] = static_cast<std::uint16_t>(FLength[prefix] + 1);
-        ++next;
-        if (next >= (1u << width) && width < 12) ++width;
+    void Define(unsigned code, std::uint8_t last) {
+        FPrefix[code] = static_cast<std::uint16_t>(FPrev);
+        FSuffix[code] = last;
+        FFirst[code] = FFirst[FPrev];
+        FLength[code] = static_cast<std::uint16_t>(FLength[FPrev] + 1);
     }
 
     void UpdateRow() {
@@ -220,24 +339,6 @@ private:
 
     void Emit(unsigned code) {
         const unsigned len = FLength[code];
-        if (FX + len <= FW) {
-            if (FRowStored) {
-                if (FX + len <= FX1) {
-                    std::uint8_t* p = FRowBase + FX + len;
-                    for (unsigned i = len; i > 0; --i) {
-                        *--p = FSuffix[code];
-                        code = FPrefix[code];
-                    }
-                } else {
-                    Expand(code, len);
-                    StoreRun(FStack, len);
-                }
-            }
-            FX += len;
-            if (FX == FW) NextRow();
-            return;
-        }
-        // The string runs over the end of the row.
         bool expanded = false;
         unsigned off = 0;
         while (off < len && !FDone) {
@@ -253,6 +354,46 @@ private:
         }
     }
 };
+
+// Rows of an interlaced frame in the order they are stored: the four passes.
+std::vector<unsigned> InterlacedRowOrder(unsigned h) {
+    std::vector<unsigned> order;
+    order.reserve(h);
+    const unsigned start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (unsigned r = start[pass]; r < h; r += step[pass]) order.push_back(r);
+    return order;
+}
+
+// Decodes the first frame's data into frame.Pixels, PixelWidth x PixelHeight indices; those
+// that the data does not reach keep the fill value.
+void DecodeFrame(std::span<const std::uint8_t> data, int minCodeSize, std::uint8_t fill,
+                 TGIFSubImage& frame, const GifReader& in) {
+    const std::size_t n = static_cast<std::size_t>(frame.PixelWidth) * frame.PixelHeight;
+    if (n == 0) return;
+    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
+    if (frame.PixelWidth != frame.Width || frame.PixelHeight != frame.Height) {
+        frame.Pixels.assign(n, fill);
+        auto sink = std::make_unique<ClippedSink>(frame, clear);
+        DecodeCodes(data, minCodeSize, *sink, in);
+        return;
+    }
+    std::vector<std::uint8_t> out(LinearSink::BufferSize(n, clear), fill);
+    auto table = std::make_unique<LinearSink::Table>();
+    LinearSink sink(out.data(), clear, n, *table);
+    DecodeCodes(data, minCodeSize, sink, in);
+    sink.Finish(fill);
+    out.resize(n);
+    if (!frame.Interlaced()) {
+        frame.Pixels = std::move(out);
+        return;
+    }
+    frame.Pixels.resize(n);
+    const std::size_t w = static_cast<std::size_t>(frame.Width);
+    const auto order = InterlacedRowOrder(static_cast<unsigned>(frame.Height));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        std::memcpy(frame.Pixels.data() + order[i] * w, out.data() + i * w, w);
+}
 
 // LZW encoding: codes from minimum code size + 1 up to 12 bits, a clear code first and again
 // whenever the next free code would pass 4094, the end code last. Strings are found in an
@@ -579,19 +720,17 @@ void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
         }
         const std::uint8_t fill =
             frame.Transparent ? frame.GraphicControl->TransparentColorIndex : 0;
-        frame.Pixels.assign(static_cast<std::size_t>(frame.PixelWidth) * frame.PixelHeight, fill);
 
         bool complete = false;
         if (in.AtEnd()) {
             Warning(kGifPrematureEndText);
+            frame.Pixels.assign(static_cast<std::size_t>(frame.PixelWidth) * frame.PixelHeight,
+                                fill);
         } else {
             const int minCodeSize = r.U8();
             codeBytes.clear();
             complete = in.SubBlocks(&codeBytes);
-            if (!frame.Pixels.empty()) {
-                auto decoder = std::make_unique<TGIFDecoder>(frame);
-                decoder->Decode(codeBytes, minCodeSize, in);
-            }
+            DecodeFrame(codeBytes, minCodeSize, fill, frame, in);
         }
         images.push_back(std::move(frame));
         if (!complete) break;

@@ -1,0 +1,114 @@
+// GIF decode and encode of a 4000 x 3000 picture of 256 colours, each beside a plain copy of the
+// same number of bytes, and the whole open (decode and draw over white) and save commands' codec
+// work on bytes.
+#include "document/Files.h"
+#include "formats/GIFImage.h"
+#include "raster/Bitmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace rasto;
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+
+// Smooth shapes with some grain, as a photo reduced to 256 colours looks: runs of a few pixels,
+// strings of a few indices.
+Bitmap Picture8() {
+    Bitmap bmp(kW, kH, PixelFormat::Bit8);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < kH; ++y) {
+        std::uint8_t* row = bmp.ScanLine(y);
+        for (int x = 0; x < kW; ++x) {
+            seed = seed * 134775813u + 1u;
+            double v =
+                128 + 60 * std::sin(x / 97.0) * std::cos(y / 71.0) + 50 * std::sin((x + y) / 23.0);
+            row[x] = static_cast<std::uint8_t>(static_cast<int>(v + (seed >> 30)) & 0xFF);
+        }
+    }
+    return bmp;
+}
+
+const Bitmap& Source() {
+    static const Bitmap bmp = Picture8();
+    return bmp;
+}
+
+const std::vector<std::uint8_t>& GifFile() {
+    static const std::vector<std::uint8_t> file = EncodePicture(FileKind::Gif, Source());
+    return file;
+}
+
+void PlainCopy(benchmark::State& state, std::size_t bytes) {
+    std::vector<std::uint8_t> src(bytes, 1);
+    for (auto _ : state) {
+        std::vector<std::uint8_t> dst(bytes);
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// As many bytes as the decoded picture in the device format.
+void BM_PlainCopyDevice(benchmark::State& state) {
+    PlainCopy(state, RowBytes(kW, 32) * kH);
+}
+
+// As many bytes as the frame's indices.
+void BM_PlainCopyIndices(benchmark::State& state) {
+    PlainCopy(state, std::size_t(kW) * kH);
+}
+
+void BM_GifLoad(benchmark::State& state) {
+    const auto& file = GifFile();
+    for (auto _ : state) {
+        TGIFImage gif;
+        gif.LoadFromStream(file);
+        benchmark::DoNotOptimize(gif.Images().data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+}
+
+void BM_GifOpen(benchmark::State& state) {
+    const auto& file = GifFile();
+    for (auto _ : state) {
+        Bitmap picture = DecodePicture(FileKind::Gif, file);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+}
+
+void BM_GifSave8(benchmark::State& state) {
+    const Bitmap& bmp = Source();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto file = EncodePicture(FileKind::Gif, bmp);
+        size = file.size();
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+    state.counters["file_bytes"] = double(size);
+}
+
+void BM_GifSaveDevice(benchmark::State& state) {
+    static const Bitmap device = DecodePicture(FileKind::Gif, GifFile());
+    for (auto _ : state) {
+        auto file = EncodePicture(FileKind::Gif, device);
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainCopyIndices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopyDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifSave8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifSaveDevice)->Unit(benchmark::kMillisecond);
