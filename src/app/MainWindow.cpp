@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -631,7 +632,25 @@ bool TForm1::event(QEvent* e) {
         AppHint(static_cast<QStatusTipEvent*>(e)->tip());
         return true;
     }
+    if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+        // An item's shortcut wins over a menu's mnemonic ("O Programie..." is Alt+O while
+        // "&Obraz" and "&Okno" are too): the key comes here as a key press instead.
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (QAction* item = AltShortcutItem(ke)) {
+            if (e->type() == QEvent::KeyPress) item->trigger();
+            e->accept();
+            return true;
+        }
+    }
     return QMainWindow::event(e);
+}
+
+QAction* TForm1::AltShortcutItem(const QKeyEvent* e) const {
+    if (!(e->modifiers() & Qt::AltModifier)) return nullptr;
+    const QKeySequence key(e->keyCombination());
+    for (QAction* a : actions())
+        if (a->isEnabled() && a->shortcut() == key) return a;
+    return nullptr;
 }
 
 void TForm1::Timer1Timer() {

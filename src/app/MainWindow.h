@@ -21,6 +21,7 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -225,6 +226,7 @@ private:
     void ChildActivated(QMdiSubWindow* window);
     void RunRoutine(const QString& status, const std::function<void()>& body);
     void ShowRestoredPicture(TChild* child);
+    QAction* AltShortcutItem(const QKeyEvent* e) const;
 };
 
 // The main window of the running program (the first one created).

@@ -548,3 +548,15 @@ TEST_F(ShellTest, WindowCommandsArrangeTheDocuments) {
     EXPECT_NE(a->pos(), b->pos());
     EXPECT_TRUE(a->geometry().intersects(b->geometry()));
 }
+
+TEST_F(ShellTest, AltOReachesTheAboutItem) {
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    int about = 0;
+    QObject::connect(Item("OProgramie1"), &QAction::triggered, [&] { ++about; });
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(about, 1);
+    New(2, 2); // with "&Obraz" and "&Okno" shown as well
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(about, 2);
+}
