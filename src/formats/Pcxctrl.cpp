@@ -51,7 +51,7 @@ void WriteInfoHeader(std::uint8_t* h, std::int32_t width, std::int32_t height, u
 
 TPCXHeader TPCXHeader::Parse(std::span<const std::uint8_t> bytes) {
     std::array<std::uint8_t, kSize> raw{};
-    std::memcpy(raw.data(), bytes.data(), std::min(bytes.size(), kSize));
+    if (!bytes.empty()) std::memcpy(raw.data(), bytes.data(), std::min(bytes.size(), kSize));
     ByteReader r(raw, kInvalidBitmapText);
     TPCXHeader h;
     h.Manufacturer = r.U8();
