@@ -304,3 +304,19 @@ TEST_P(NewTypeTest, EveryTypeMakesItsFormat) {
 
 INSTANTIATE_TEST_SUITE_P(Types, NewTypeTest, ::testing::ValuesIn(kTypes),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ShellTest, ShortcutsWorkWhileADocumentHasTheFocus) {
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    TChild* d = New(8, 8);
+    d->ScrollBox1->setFocus();
+    bool shown = false;
+    QTimer::singleShot(0, Form->ANewFrm, [&] {
+        shown = Form->ANewFrm->isVisible();
+        Form->ANewFrm->Button2->click();
+    });
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(),
+                    Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Form->DocumentCount(), 1);
+}
