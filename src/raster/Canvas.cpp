@@ -639,38 +639,38 @@ void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src, const TColor* tran
             MapPixels(src, dst, o, [skipRaw](std::uint32_t v) { return v == skipRaw ? kSkip : v; });
         return;
     }
-    if (IsIndexed(sf)) {
-        // Every source index converted once.
-        unsigned count = 1u << src.BitsPerPixel();
+    // Indexed sources, and 15- and 16-bit ones over a large area: every source value converted
+    // once.
+    bool packed = sf == PixelFormat::Bit15 || sf == PixelFormat::Bit16;
+    std::optional<PaletteMatcher> matcher;
+    if (IsIndexed(df) && !dst.GetPalette().empty()) matcher.emplace(dst.GetPalette());
+    auto target = [&](TColor c) { return matcher ? matcher->Match(c) : dst.PixelValue(c); };
+    if (IsIndexed(sf) || (packed && static_cast<i64>(o.W) * o.H > 4 * 65536)) {
+        unsigned count = 1u << (packed ? 16 : src.BitsPerPixel());
         std::vector<std::uint32_t> table(count);
-        std::optional<PaletteMatcher> matcher;
-        if (IsIndexed(df) && !dst.GetPalette().empty()) matcher.emplace(dst.GetPalette());
         for (unsigned i = 0; i < count; ++i) {
             TColor c = src.ValueColor(i);
             if (transparent && c == *transparent)
                 table[i] = kSkip;
-            else if (sameRaw)
-                table[i] = i;
             else
-                table[i] = matcher ? matcher->Match(c) : dst.PixelValue(c);
+                table[i] = sameRaw ? i : target(c);
         }
         MapPixels(src, dst, o, [&table](std::uint32_t v) { return table[v]; });
         return;
     }
-    // A direct source in another format: colours of each row, then the target's values.
+    // Any other source: the colours of each row, then the target's values.
     std::vector<TColor> line(static_cast<std::size_t>(src.Width()));
-    std::optional<PaletteMatcher> matcher;
-    if (IsIndexed(df) && !dst.GetPalette().empty()) matcher.emplace(dst.GetPalette());
-    TColor skip = transparent ? *transparent : 0;
-    for (int j = 0; j < o.H; ++j) {
-        src.ReadRow(o.SrcY + j, line.data());
-        for (int i = 0; i < o.W; ++i) {
-            TColor c = line[static_cast<std::size_t>(o.SrcX + i)];
-            if (transparent && c == skip) continue;
-            dst.SetRawPixel(o.DstX + i, o.DstY + j,
-                            matcher ? matcher->Match(c) : dst.PixelValue(c));
+    WithAccess(df, [&](auto da) {
+        using D = decltype(da);
+        for (int j = 0; j < o.H; ++j) {
+            src.ReadRow(o.SrcY + j, line.data());
+            std::uint8_t* d = dst.ScanLine(o.DstY + j);
+            for (int i = 0; i < o.W; ++i) {
+                TColor c = line[static_cast<std::size_t>(o.SrcX + i)];
+                if (!transparent || c != *transparent) D::Set(d, o.DstX + i, target(c));
+            }
         }
-    }
+    });
 }
 
 } // namespace

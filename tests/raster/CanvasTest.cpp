@@ -704,6 +704,29 @@ TEST(CanvasDraw, ConvertsToTheNearestColourOfTheTarget) {
         }
 }
 
+// A large 15- or 16-bit source goes through a table of all its values; the result must be the
+// same as pixel by pixel, transparency included.
+TEST(CanvasDraw, LargePackedSourceAsPixelByPixel) {
+    for (PixelFormat sf : {PixelFormat::Bit15, PixelFormat::Bit16})
+        for (PixelFormat df : {PixelFormat::Device, PixelFormat::Bit8, PixelFormat::Bit15}) {
+            SCOPED_TRACE(std::string(FormatName(sf)) + " onto " + FormatName(df));
+            Bitmap s(700, 400, sf);
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 700; ++x) s.SetRawPixel(x, y, (x * 97u + y * 31u) & 0xFFFF);
+            TColor skip = s.Pixel(5, 5);
+            Bitmap d(702, 401, df);
+            FillBitmap(d, clWhite);
+            Canvas(d).Draw(2, 1, s, skip);
+            for (int y = 0; y < 400; y += 7)
+                for (int x = 0; x < 700; x += 3) {
+                    Bitmap one(1, 1, df);
+                    FillBitmap(one, clWhite);
+                    if (s.Pixel(x, y) != skip) one.SetPixel(0, 0, s.Pixel(x, y));
+                    ASSERT_EQ(d.Pixel(x + 2, y + 1), one.Pixel(0, 0)) << x << "," << y;
+                }
+        }
+}
+
 TEST(CanvasDraw, IndexedOntoIndexedWithAnotherPalette) {
     Bitmap s(2, 1, PixelFormat::Bit8);
     s.SetPalette({clBlack, clRed, clBlue});
