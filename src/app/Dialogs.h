@@ -18,7 +18,7 @@ public:
 
     virtual ~Dialogs() = default;
 
-    // A Yes / No / Cancel question (the save prompt of a closing document).
+    // A Yes / No / Cancel question with a warning icon (the save prompt of a closing document).
     virtual Answer Ask(QWidget* parent, const QString& caption, const QString& text) = 0;
     // A file to open; filters as "Text (*.a;*.b)". Empty when cancelled.
     virtual std::optional<QString> OpenFileName(QWidget* parent, const QStringList& filters) = 0;

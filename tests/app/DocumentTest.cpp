@@ -320,3 +320,16 @@ TEST_F(ShellTest, ShortcutsWorkWhileADocumentHasTheFocus) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(Form->DocumentCount(), 1);
 }
+
+TEST_F(ShellTest, FifteenBitPixelsShowTheirColourWhateverTheUnusedBit) {
+    TChild* d = New(2, 1);
+    Bitmap pic(2, 1, PixelFormat::Bit15);
+    pic.SetRawPixel(0, 0, 0x8000u | 0x7C00u); // red with the unused top bit set
+    pic.SetRawPixel(1, 0, 0x001Fu);           // blue
+    d->Picture().Assign(pic);
+    d->PictureChanged();
+    const QImage shown = d->Image->grab().toImage();
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(1, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(pic.Pixel(0, 0), clRed);
+}
