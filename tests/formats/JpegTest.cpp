@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <sys/wait.h>
 
 #include <jpeglib.h>
 // jpeglib.h first: jerror.h needs its types.
@@ -260,6 +263,37 @@ TEST_F(JpegTest, SavedUnderAJpegNameAsTheDefaultsSay) {
     picture.SetPixelFormat(PixelFormat::Device);
     SavePicture(picture, dir / "b.Jpe");
     EXPECT_EQ(ReadBytes(dir / "b.Jpe"), ReadData("jpeg/source.q90.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+// rasto-cli jpeg: the optimizer's export on files.
+int RunCli(const std::string& args) {
+    int status = std::system((std::string(RASTO_CLI) + " " + args + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(JpegTest, CliExportsAtQualityHundredMinusTheDegree) {
+    TempDir dir;
+    WriteBytes(dir / "in.bmp", FromPnm(ReadPnm("jpeg/source.ppm")).SaveToStream());
+    struct Case {
+        const char* Args;
+        const char* Want;
+    };
+    for (const Case& c : {Case{"--degree 10", "jpeg/source.q90.jpg"},
+                          Case{"--progressive --degree 10", "jpeg/source.q90prog.jpg"},
+                          Case{"--degree 99", "jpeg/source.q1.jpg"}}) {
+        ASSERT_EQ(RunCli("jpeg " + (dir / "in.bmp") + " " + (dir / "out.jpg") + " " + c.Args), 0)
+            << c.Args;
+        EXPECT_EQ(ReadBytes(dir / "out.jpg"), ReadData(c.Want)) << c.Args;
+    }
+    EXPECT_EQ(RunCli("jpeg " + (dir / "in.bmp") + " " + (dir / "out.jpg")), 2);
+    EXPECT_EQ(RunCli("jpeg " + (dir / "in.bmp") + " " + (dir / "out.jpg") + " --degree 100"), 2);
+    EXPECT_EQ(RunCli("jpeg " + (dir / "in.bmp") + " " + (dir / "no/out.jpg") + " --degree 5"), 1);
+    EXPECT_EQ(RunCli("jpeg " + (dir / "none.bmp") + " " + (dir / "out2.jpg") + " --degree 5"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out2.jpg"));
 }
 
 } // namespace
