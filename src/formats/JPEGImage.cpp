@@ -43,37 +43,13 @@ void InstallErrorManager(ErrorManager* err, jpeg_common_struct* cinfo) {
     err->Code = 0;
 }
 
-struct HeaderJob {
-    const std::uint8_t* Data;
-    std::size_t Size;
-    int Width, Height;
-    bool Grayscale, Progressive;
-    int Code;
-};
-
-bool RunHeader(HeaderJob* job) {
-    jpeg_decompress_struct cinfo{};
-    ErrorManager err;
-    InstallErrorManager(&err, reinterpret_cast<jpeg_common_struct*>(&cinfo));
-    if (setjmp(err.Jump)) {
-        job->Code = err.Code;
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
-    jpeg_read_header(&cinfo, TRUE);
-    job->Width = static_cast<int>(cinfo.image_width);
-    job->Height = static_cast<int>(cinfo.image_height);
-    job->Grayscale = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    job->Progressive = cinfo.progressive_mode != 0;
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-
 struct DecodeJob {
     const std::uint8_t* Data;
     std::size_t Size;
+    // Only the header: its facts are filled in and nothing is decoded.
+    bool HeaderOnly;
+    int ImageWidth, ImageHeight;
+    bool GrayscaleFile, ProgressiveFile;
     unsigned ScaleDenom;
     bool Smoothing, BestSpeed, Grayscale, Quantize;
     J_COLOR_SPACE ColorSpace; // of unquantised output: JCS_EXT_BGR or JCS_EXT_BGRX
@@ -101,6 +77,14 @@ bool RunDecode(DecodeJob* job) {
     cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
     jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
     jpeg_read_header(&cinfo, TRUE);
+    job->ImageWidth = static_cast<int>(cinfo.image_width);
+    job->ImageHeight = static_cast<int>(cinfo.image_height);
+    job->GrayscaleFile = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    job->ProgressiveFile = cinfo.progressive_mode != 0;
+    if (job->HeaderOnly) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
     cinfo.scale_num = 1;
     cinfo.scale_denom = job->ScaleDenom;
     cinfo.do_block_smoothing = job->Smoothing ? TRUE : FALSE;
@@ -253,16 +237,17 @@ TJPEGSettings JPEGDefaults() {
 }
 
 void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
-    HeaderJob job{};
+    DecodeJob job{};
     job.Data = bytes.data();
     job.Size = bytes.size();
-    if (!RunHeader(&job)) ThrowJpegError(job.Code);
+    job.HeaderOnly = true;
+    if (!RunDecode(&job)) ThrowJpegError(job.Code);
     FData.assign(bytes.begin(), bytes.end());
     FBitmap.reset();
-    FImageWidth = job.Width;
-    FImageHeight = job.Height;
-    FGrayscaleFile = job.Grayscale;
-    FProgressiveFile = job.Progressive;
+    FImageWidth = job.ImageWidth;
+    FImageHeight = job.ImageHeight;
+    FGrayscaleFile = job.GrayscaleFile;
+    FProgressiveFile = job.ProgressiveFile;
 }
 
 void TJPEGImage::Assign(const Bitmap& bitmap) {
