@@ -1,3 +1,4 @@
+#include "FormatTestSupport.h"
 #include "document/Files.h"
 #include "formats/GIFImage.h"
 #include "raster/Error.h"
@@ -8,9 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,23 +19,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes DataFile(const std::string& name) {
-    std::ifstream in(std::string(RASTO_TEST_DATA) + "/formats/data/gif/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A binary PPM of maxval 255, as a device bitmap.
-Bitmap ReadPpm(const std::string& name) {
-    Bytes b = DataFile(name);
-    int w = 0, h = 0, maxval = 0, header = 0;
-    std::string text(b.begin(), b.begin() + std::min<std::size_t>(b.size(), 64));
-    EXPECT_EQ(std::sscanf(text.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &header), 3) << name;
-    EXPECT_EQ(maxval, 255);
-    Bitmap bmp(w, h);
-    const std::uint8_t* p = b.data() + header + 1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x, p += 3) bmp.SetPixel(x, y, RGB(p[0], p[1], p[2]));
-    return bmp;
+    return test::ReadData("gif/" + name);
 }
 
 void ExpectSamePixels(const Bitmap& got, const Bitmap& want) {
@@ -178,7 +160,27 @@ TEST_P(GifFixtureTest, OpensAsTheIndependentDecoderDrawsItOverWhite) {
 
     Bitmap picture = Open(file);
     EXPECT_EQ(picture.Format(), PixelFormat::Device);
-    ExpectSamePixels(picture, ReadPpm(std::string(c.Name) + ".ref.ppm"));
+    EXPECT_EQ(
+        test::FirstDifference(picture, test::ReadPnm("gif/" + std::string(c.Name) + ".ref.ppm")),
+        "");
+}
+
+TEST_P(GifFixtureTest, OnASmallerScreenOpensAsTheSameCornerOfThePicture) {
+    // A frame that reaches past the screen is decoded the other way (kept in part, row by row):
+    // both ways must agree.
+    Bytes file = DataFile(std::string(GetParam().Name) + ".gif");
+    Bitmap whole = Open(file);
+    const int w = whole.Width() - 5, h = whole.Height() - 3;
+    file[6] = static_cast<std::uint8_t>(w);
+    file[7] = static_cast<std::uint8_t>(w >> 8);
+    file[8] = static_cast<std::uint8_t>(h);
+    file[9] = static_cast<std::uint8_t>(h >> 8);
+    Bitmap corner = Open(file);
+    ASSERT_EQ(corner.Width(), w);
+    ASSERT_EQ(corner.Height(), h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(corner.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifFixtureTest, ::testing::ValuesIn(kFixtures),
@@ -342,6 +344,27 @@ TEST(GifReader, DataEndingEarlyKeepsTheFillValue) {
     }
 }
 
+TEST(GifReader, DataEndingAfterAStringCodeKeepsTheFillValueBehindIt) {
+    // Ten literals 1 2 3 1 2 3 ..., then code 6 (= "1 2") and nothing more: 12 pixels of the
+    // 32, the rest transparent (index 0). Strings are copied from earlier output in wide steps;
+    // nothing of such a copy may show past the last decoded pixel.
+    std::vector<unsigned> idx;
+    for (int i = 0; i < 10; ++i) idx.push_back(1 + i % 3);
+    std::vector<Code> codes = Literal(idx);
+    codes.back().Value = 6; // in place of the end code, at the same width
+    Bytes b = Header(8, 4);
+    PutGce(b, true, 0);
+    PutFrame(b, 0, 0, 8, 4, 0, 2, codes);
+    Bitmap p = Open(b);
+    for (int i = 0; i < 32; ++i) {
+        TColor want = i < 10    ? kTableColor[1 + i % 3]
+                      : i == 10 ? clLime
+                      : i == 11 ? clBlue
+                                : clWhite;
+        EXPECT_EQ(p.Pixel(i % 8, i / 8), want) << i;
+    }
+}
+
 TEST(GifReader, IndicesPastTheTableAndFramesWithoutATableAreBlack) {
     Bytes b = Header(2, 1);
     b[10] = 0x80; // global table of 2 entries: red, green; index 3 is past it
@@ -488,9 +511,9 @@ TEST_P(GifHostileTest, OpensOrFailsCleanly) {
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), c.Error);
         }
-        std::string path = ::testing::TempDir() + "/hostile.gif";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(c.File.data()), std::streamsize(c.File.size()));
+        test::TempDir dir;
+        std::string path = dir / "hostile.gif";
+        test::WriteBytes(path, c.File);
         try {
             OpenPicture(path);
             FAIL() << "opened";
@@ -771,7 +794,8 @@ TEST(GifWriter, DevicePictureOf256ColoursSavesAndOf257Fails) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), kGifTableOverflowText);
     }
-    std::string path = ::testing::TempDir() + "/overflow.gif";
+    test::TempDir dir;
+    std::string path = dir / "overflow.gif";
     try {
         SavePicture(bmp, path);
         FAIL();
@@ -831,7 +855,8 @@ TEST(GifWriter, EmptyPictureSavesAnEmptyFrame) {
 
 TEST(GifWriter, SavedFileOpensThroughTheFileCommands) {
     Bitmap bmp = Noise(40, 30, PixelFormat::Bit8);
-    std::string path = ::testing::TempDir() + "/roundtrip.gif";
+    test::TempDir dir;
+    std::string path = dir / "roundtrip.gif";
     SavePicture(bmp, path);
     Bitmap back = OpenPicture(path);
     EXPECT_EQ(back.Format(), PixelFormat::Device);
