@@ -1,5 +1,6 @@
 #include "GIFImage.h"
 
+#include "JPEGImage.h"
 #include "raster/ByteReader.h"
 #include "raster/Error.h"
 
@@ -561,6 +562,8 @@ void TGIFColorMap::Add(TColor color) {
     e[2] = static_cast<std::uint8_t>(GetBValue(color));
     ++Count;
 }
+
+TGIFImage::TGIFImage() : DitherOnDraw(ScreenColorDepth() <= 8) {}
 
 void TGIFImage::Warning(const char* text) const {
     if (OnWarning) OnWarning(text);

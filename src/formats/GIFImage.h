@@ -27,8 +27,9 @@
 // Draw paints that first frame at its offset onto a bitmap (the logical screen placed at x, y):
 // colours from the frame's local table, else the global table, indices past the table black;
 // transparent pixels and everything outside the frame keep the bitmap's pixels. With
-// DitherOnDraw (the setting for screens of 256 colours or fewer) the frame's colours are first
-// reduced to the 216-colour palette by Floyd-Steinberg error diffusion on alternating rows.
+// DitherOnDraw, set for every new image when the screen has 256 colours or fewer
+// (ScreenColorDepth() of JPEGImage.h is 8 or less), the frame's colours are first reduced to the
+// 216-colour palette by Floyd-Steinberg error diffusion on alternating rows.
 //
 // Writing: Assign(bitmap) makes one frame at (0, 0) of the bitmap's size:
 //   1, 4, 8 bits   the palette (up to 256 entries) in order, each pixel's index unchanged
@@ -120,6 +121,7 @@ struct TGIFSubImage {
 
 class TGIFImage {
 public:
+    TGIFImage();
     void Clear();
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveToStream() const;
@@ -132,7 +134,7 @@ public:
     const std::vector<TGIFSubImage>& Images() const { return FImages; }
     int FrameCount() const { return FFrameCount; }
 
-    bool DitherOnDraw = false;
+    bool DitherOnDraw;
     std::function<void(const char*)> OnWarning;
 
 private:

@@ -1,6 +1,7 @@
 #include "FormatTestSupport.h"
 #include "document/Files.h"
 #include "formats/GIFImage.h"
+#include "formats/JPEGImage.h"
 #include "raster/Error.h"
 #include "raster/Numeric.h"
 #include "raster/Palettes.h"
@@ -408,9 +409,19 @@ TEST(GifReader, DitherOnDrawReducesToTheCubeByErrorDiffusion) {
         }
     EXPECT_NEAR(sum / 256.0, 25.0, 1.0);
     EXPECT_GT(light, 100);
+    const Bitmap dithered = p;
     gif.DitherOnDraw = false;
     gif.Draw(p);
     EXPECT_EQ(p.Pixel(3, 3), RGB(25, 25, 25));
+
+    // Opening dithers only on a screen of 256 colours or fewer.
+    EXPECT_FALSE(TGIFImage().DitherOnDraw);
+    EXPECT_EQ(Open(b).Pixel(3, 3), RGB(25, 25, 25));
+    SetScreenColorDepth(8);
+    EXPECT_TRUE(TGIFImage().DitherOnDraw);
+    Bitmap low = Open(b);
+    SetScreenColorDepth(32);
+    ExpectSamePixels(low, dithered);
 }
 
 // Hostile and malformed files: each either opens within the limits or fails with an Error, and
