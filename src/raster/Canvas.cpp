@@ -18,8 +18,8 @@ using i64 = std::int64_t;
 __extension__ typedef __int128 i128;
 __extension__ typedef unsigned __int128 u128;
 
-i64 ClampCoord(i64 v) {
-    return std::clamp<i64>(v, -kCanvasCoordLimit, kCanvasCoordLimit);
+i64 ClampCoord(i64 v, i64 limit = kCanvasCoordLimit) {
+    return std::clamp<i64>(v, -limit, limit);
 }
 
 i64 FloorDiv(i64 a, i64 b) {
@@ -360,7 +360,8 @@ struct Box {
 };
 
 Box NormalBox(int x1, int y1, int x2, int y2) {
-    i64 a = ClampCoord(x1), b = ClampCoord(x2), c = ClampCoord(y1), d = ClampCoord(y2);
+    i64 a = ClampCoord(x1, kCanvasShapeLimit), b = ClampCoord(x2, kCanvasShapeLimit);
+    i64 c = ClampCoord(y1, kCanvasShapeLimit), d = ClampCoord(y2, kCanvasShapeLimit);
     return {std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
 }
 
@@ -476,7 +477,7 @@ void DashedOutline(Bitmap& bmp, const Shape& shape, PenStyle style, const Ink& p
         if (!rightward) std::swap(runs[0], runs[1]);
         for (auto [a, b] : runs) visit(y, std::max(a, lo), std::min(b, hi), rightward);
     };
-    constexpr i64 kAll = kCanvasCoordLimit * 4;
+    constexpr i64 kAll = kCanvasShapeLimit * 4;
     i64 xc = box.L + box.R - 1, yc = box.T + box.B - 1; // doubled centre
     i64 rightFrom = FloorDiv(xc + 1, 2);                // first column right of or on the centre
     i64 rightPast = FloorDiv(xc, 2) + 1;                // first column right of the centre

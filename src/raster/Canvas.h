@@ -7,9 +7,10 @@
 //
 // Coordinates: x the column from 0 at the left, y the row from 0 at the top. Any point may lie
 // outside the bitmap; only pixels inside it are written. Every written colour is stored as the
-// nearest colour the bitmap's format holds. Coordinates are clamped to +-kCanvasCoordLimit, which
-// keeps the arithmetic exact; no picture comes near it. Nothing here throws, except that a flood
-// fill with a hatched brush may fail to allocate its mark of one bit a pixel.
+// nearest colour the bitmap's format holds. Line coordinates are clamped to +-kCanvasCoordLimit,
+// which keeps the arithmetic exact, and the corners of shapes to +-kCanvasShapeLimit, which bounds
+// the walk along a dashed outline; no picture comes near either. Nothing here throws but
+// std::bad_alloc (a flood fill with a hatched brush marks one bit a pixel).
 //
 // Pen (LineTo and the outlines of Rectangle and Ellipse):
 //   - Width 1: the pixels of the line from the pen position up to the end point, the end point
@@ -51,6 +52,7 @@
 namespace rasto {
 
 inline constexpr int kCanvasCoordLimit = 1 << 24;
+inline constexpr int kCanvasShapeLimit = 1 << 17; // four times the largest picture side
 
 class Canvas {
 public:

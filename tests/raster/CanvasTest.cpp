@@ -395,6 +395,14 @@ const Scene kPenStyles[] = {
      Blank(10, 6, 'B'),
      Shape(false, 0, 0, 10, 6, PenStyle::Dash, BrushStyle::Vertical, clRed),
      {"B#########", "BBBBBBBBR#", "BBBBBBBBR#", "BBBBBBBBR#", "BBBBBBBBR#", "B#########"}},
+    {"DottedOneRowBox",
+     Blank(14, 1),
+     Shape(false, 0, 0, 13, 1, PenStyle::Dot, BrushStyle::Clear),
+     {"###...###...#."}},
+    {"DottedOneColumnBox",
+     Blank(1, 8),
+     Shape(true, 0, 0, 1, 7, PenStyle::Dot, BrushStyle::Clear),
+     {"#", "#", "#", ".", ".", ".", "#", "."}},
     {"DottedEllipse",
      Blank(7, 7),
      Shape(true, 0, 0, 7, 7, PenStyle::Dot, BrushStyle::Clear),
@@ -404,6 +412,35 @@ const Scene kPenStyles[] = {
 };
 
 class PenStyleTest : public ::testing::TestWithParam<Scene> {};
+
+// Clipping must not move the pattern: the part of a dashed outline inside a small picture is the
+// same as that part of the outline drawn whole on a large one.
+TEST(CanvasPenStyle, ClippedOutlineKeepsItsPattern) {
+    const std::array<int, 4> boxes[] = {{-27, -21, 19, 14}, {-30, 2, 20, 40}, {3, -9, 40, 12}};
+    for (PenStyle style : {PenStyle::Dot, PenStyle::Dash, PenStyle::DashDot, PenStyle::DashDotDot})
+        for (bool ellipse : {false, true})
+            for (auto [l, t, r, b] : boxes) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(style)) +
+                             (ellipse ? " ellipse " : " box ") + std::to_string(l));
+                Bitmap whole = FromGrid(Blank(100, 90), PixelFormat::Bit8);
+                Bitmap part = FromGrid(Blank(25, 20), PixelFormat::Bit8);
+                for (Bitmap* bmp : {&whole, &part}) {
+                    int off = bmp == &whole ? 40 : 0;
+                    Canvas c(*bmp);
+                    Shape(ellipse, l + off, t + off, r + off, b + off, style, BrushStyle::Clear)(c);
+                    c.MoveTo(-25 + off, 17 + off);
+                    c.LineTo(24 + off, -20 + off);
+                }
+                int drawn = 0;
+                for (int y = 0; y < 20; ++y)
+                    for (int x = 0; x < 25; ++x) {
+                        ASSERT_EQ(part.Pixel(x, y), whole.Pixel(x + 40, y + 40)) << x << "," << y;
+                        drawn += part.Pixel(x, y) == clBlack;
+                    }
+                EXPECT_GT(drawn, 5);
+            }
+}
+
 TEST_P(PenStyleTest, Pixels) {
     CheckScene(GetParam());
 }
