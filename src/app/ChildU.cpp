@@ -95,12 +95,13 @@ QImage DisplayImage(const Bitmap& bmp, QRect& source) {
 TPictureView::TPictureView(TChild* child, QWidget* parent) : TOImg(parent), FChild(child) {
     setObjectName(QStringLiteral("Image"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // While an effect works on a picture, presses and releases (which change pictures) wait.
     OnMouseDown = [child](TOImg*, Qt::MouseButton b, QPoint p) {
-        child->ImageMouseDown(b, p.x(), p.y());
+        if (!child->MainForm()->RoutineRunning()) child->ImageMouseDown(b, p.x(), p.y());
     };
     OnMouseMove = [child](TOImg*, QPoint p) { child->ImageMouseMove(p.x(), p.y()); };
     OnMouseUp = [child](TOImg*, Qt::MouseButton b, QPoint p) {
-        child->ImageMouseUp(b, p.x(), p.y());
+        if (!child->MainForm()->RoutineRunning()) child->ImageMouseUp(b, p.x(), p.y());
     };
     OnMouseLeave = [child](TOImg*) { child->ImageMouseLeave(); };
 }

@@ -18,8 +18,9 @@ namespace rasto {
 
 class TForm1;
 
-// The image control: paints the document's bitmap stretched to its own size, only the exposed
-// part, and reports the mouse to its document window.
+// The image control: paints the document's bitmap (not TOImg's own picture, which stays empty)
+// stretched to its own size, nearest neighbour, only the exposed part, and reports the mouse to
+// its document window in control pixels.
 class TPictureView : public TOImg {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
     Bitmap& Picture() { return FPicture; }
     const Bitmap& Picture() const { return FPicture; }
     DocumentId Id() const { return FId; }
+    TForm1* MainForm() const { return FForm1; }
 
     int WymX = 0;
     int WymY = 0;
