@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace rasto {
 
@@ -70,9 +71,9 @@ public:
     }
 
 private:
-    // Kept between uses so the dialogs remember their folder and name.
-    QFileDialog* FOpen = nullptr;
-    QFileDialog* FSave = nullptr;
+    // Kept between uses so the dialogs remember their folder and name; they go with their parent.
+    QPointer<QFileDialog> FOpen;
+    QPointer<QFileDialog> FSave;
 };
 
 Dialogs* gInstalled = nullptr;
