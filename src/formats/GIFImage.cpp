@@ -774,11 +774,11 @@ void TGIFImage::Draw(Bitmap& target, int x, int y) const {
                                  ? nullptr
                                  : dithered.data() + static_cast<std::size_t>(r) * f.PixelWidth;
         if (target.Format() == PixelFormat::Device && !dsrc) {
-            std::uint8_t* row = target.ScanLine(top + r) + static_cast<std::size_t>(left) * 4;
+            std::uint8_t* row = target.ScanLine(top + r);
             for (int c = c0; c < c1; ++c) {
                 if (src[c] == transparent) continue;
                 const std::uint32_t v = device[src[c]];
-                std::memcpy(row + static_cast<std::size_t>(c) * 4, &v, 4);
+                std::memcpy(row + static_cast<std::size_t>(left + c) * 4, &v, 4);
             }
             continue;
         }

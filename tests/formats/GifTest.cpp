@@ -316,6 +316,23 @@ TEST(GifReader, FrameDrawsOverTheTargetAtItsOffsetPlusTheGivenPosition) {
             EXPECT_EQ(target.Pixel(x, y), (x == 2 && y == 3) ? clRed : clNavy) << x << "," << y;
 }
 
+TEST(GifReader, DrawingPartlyOffTheTargetClips) {
+    Bytes b = Header(3, 2);
+    PutFrame(b, 0, 0, 3, 2, 0, 2, Literal({0, 1, 2, 3, 0, 1}));
+    b.push_back(0x3B);
+    TGIFImage gif;
+    gif.LoadFromStream(b);
+    for (PixelFormat f : {PixelFormat::Device, PixelFormat::Bit24}) {
+        Bitmap target(2, 2, f);
+        FillBitmap(target, clWhite);
+        gif.Draw(target, -1, 1);
+        EXPECT_EQ(target.Pixel(0, 0), clWhite);
+        EXPECT_EQ(target.Pixel(1, 0), clWhite);
+        EXPECT_EQ(target.Pixel(0, 1), clLime);
+        EXPECT_EQ(target.Pixel(1, 1), clBlue);
+    }
+}
+
 TEST(GifReader, DataEndingEarlyKeepsTheFillValue) {
     // 4 x 2 frame, only 4 pixels coded (exactly two bytes) and no end code, then the file stops.
     for (bool transparent : {false, true}) {
