@@ -2,6 +2,7 @@
 // What loads is saved as GIF again where it can be (up to 256 colours) and must read back the same,
 // so the writer and the reader are held to each other on every picture the fuzzer finds.
 #include "document/Files.h"
+#include "formats/GIFImage.h"
 #include "raster/Bitmap.h"
 #include "raster/Error.h"
 
@@ -59,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         direct.SetPixelFormat(rasto::PixelFormat::Bit24);
         (void)rasto::DecodePicture(rasto::FileKind::Gif,
                                    rasto::EncodePicture(rasto::FileKind::Gif, direct));
+        // The drawing of a screen of 256 colours or fewer, over a picture of another format.
+        rasto::TGIFImage gif;
+        gif.LoadFromStream(bytes);
+        gif.DitherOnDraw = true;
+        rasto::Bitmap low(picture.Width(), picture.Height(), rasto::PixelFormat::Bit24);
+        gif.Draw(low, -1, 1);
     }
     return 0;
 }
