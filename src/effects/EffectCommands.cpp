@@ -1,5 +1,6 @@
 #include "EffectCommands.h"
 
+#include "raster/Canvas.h"
 #include "raster/Error.h"
 
 #include <utility>
@@ -54,13 +55,17 @@ Bitmap RunVerticalLines(const Bitmap& s, const EffectInputs& in, const Progress&
     return VerticalLines(s, 1, in.PenColor, p);
 }
 
-// The noise command draws the picture onto a white device-format bitmap T, runs Noise on T and
-// draws T back. The device format holds every colour, so T's untouched pixels come back as the
-// nearest colours of their own, and each noise pixel as the nearest colour of the last draw there.
-// Running Noise on a copy in the picture's own format and drawing that back gives the same pixels
-// in one pass less.
+// The noise command works on a white device-format bitmap T: the picture is drawn onto T, Noise
+// runs on T, and T is drawn back (the command's Draw placement). A 24-bit, 16-bit or device picture
+// comes back from that round trip exactly as it was, and a colour written into T comes back as
+// the picture's format would have stored it, so for those Noise runs on a copy of the picture
+// itself: the same pixels without two conversions of the whole picture.
 Bitmap RunNoise(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    Bitmap work = s;
+    PixelFormat f = s.Format();
+    bool roundTripsExactly =
+        f == PixelFormat::Bit24 || f == PixelFormat::Bit16 || f == PixelFormat::Device;
+    Bitmap work = roundTripsExactly ? s : Bitmap(s.Width(), s.Height());
+    if (!roundTripsExactly) Canvas(work).Draw(0, 0, s);
     Noise(work, 6000);
     if (p) p(s.Height(), s.Height());
     return work;
@@ -148,7 +153,7 @@ void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInpu
                  const Progress& progress) {
     Bitmap result = command.Routine(picture, inputs, progress);
     if (command.Placement == EffectPlacement::Draw) {
-        DrawPicture(picture, result);
+        Canvas(picture).Draw(0, 0, result);
         return;
     }
     TakePicture(picture, std::move(result));

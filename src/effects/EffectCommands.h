@@ -78,15 +78,11 @@ const EffectCommand* FindEffectByCliName(std::string_view name);
 const EffectCommand* FindEffectByButton(std::string_view button);
 
 // Steps 5 and 6 of the frame: runs the row's routine on the picture and puts the result into it
-// (replace or draw). The picture changes only when the routine has succeeded; an error of the
-// routine (Light or Dark on a picture with no rows) is thrown with the picture as it was.
+// (replace, or draw through the canvas). The picture changes only when the routine has succeeded;
+// an error of the routine (Light or Dark on a picture with no rows) is thrown with the picture as
+// it was.
 void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInputs& inputs,
                  const Progress& progress = {});
-
-// Draws one picture onto another at (0, 0): the pixels of the overlap take the source's colours,
-// each stored as the nearest colour the target's format holds; the target keeps its size, format
-// and palette.
-void DrawPicture(Bitmap& target, const Bitmap& source);
 
 // The colour-depth commands, in the order of PopupMenu1 (the drop-down of ToolButton46).
 struct DepthCommand {

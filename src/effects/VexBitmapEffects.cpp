@@ -204,14 +204,11 @@ class ColorRowWriter {
 public:
     explicit ColorRowWriter(Bitmap& k) : FK(k), FMatcher(k.GetPalette()) {}
 
-    // Pixels 0 .. width - 1 of row y.
-    void Write(int y, const TColor* colors, int width) {
+    // The whole of row y.
+    void Write(int y, const TColor* colors) {
+        int width = FK.Width();
         if (!IsIndexed(FK.Format())) {
-            if (width == FK.Width()) {
-                FK.WriteRow(y, colors);
-            } else {
-                for (int x = 0; x < width; ++x) FK.SetRawPixel(x, y, FK.PixelValue(colors[x]));
-            }
+            FK.WriteRow(y, colors);
             return;
         }
         if (FK.Format() == PixelFormat::Bit8) {
@@ -295,7 +292,7 @@ public:
             }
             return;
         }
-        FWriter.Write(y, FColors.data(), FK.Width());
+        FWriter.Write(y, FColors.data());
     }
 
 private:
@@ -604,24 +601,6 @@ Bitmap RotateLeft90(const Bitmap& source, const Progress& progress) {
 
 Bitmap RotateRight90(const Bitmap& source, const Progress& progress) {
     return Rotate<false>(source, progress);
-}
-
-void DrawPicture(Bitmap& target, const Bitmap& source) {
-    int w = std::min(target.Width(), source.Width());
-    int h = std::min(target.Height(), source.Height());
-    if (w <= 0 || h <= 0) return;
-    if (target.Format() == source.Format()) {
-        ValueMap map(source, target, {});
-        for (int y = 0; y < h; ++y) map.Row(source.ScanLine(y), target.ScanLine(y), w);
-        return;
-    }
-    // Another format: the colours of each source row converted into the target's format.
-    ColorRowWriter writer(target);
-    std::vector<TColor> colors(static_cast<std::size_t>(source.Width()));
-    for (int y = 0; y < h; ++y) {
-        source.ReadRow(y, colors.data());
-        writer.Write(y, colors.data(), w);
-    }
 }
 
 } // namespace rasto

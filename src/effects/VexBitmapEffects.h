@@ -63,9 +63,4 @@ Bitmap FlipHorizontal(const Bitmap& source, const Progress& progress = {});
 Bitmap RotateLeft90(const Bitmap& source, const Progress& progress = {});
 Bitmap RotateRight90(const Bitmap& source, const Progress& progress = {});
 
-// Draws one picture onto another at (0, 0), as the canvas draws a bitmap: the pixels of the overlap
-// take the source's colours, each stored as the nearest colour the target's format holds; the
-// target keeps its size, format and palette, and its pixels outside the overlap stay.
-void DrawPicture(Bitmap& target, const Bitmap& source);
-
 } // namespace rasto

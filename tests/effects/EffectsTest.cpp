@@ -168,20 +168,6 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, CommandMatchesReference,
                                     "_" + FormatLabel(std::get<1>(info.param));
                          });
 
-TEST(DrawPicture, MatchesPixelByPixelDrawingAcrossFormats) {
-    unsigned seed = 500;
-    for (PixelFormat from : kAllFormats)
-        for (PixelFormat to : kAllFormats) {
-            SCOPED_TRACE(FormatLabel(from) + " onto " + FormatLabel(to));
-            Bitmap source = RandomPicture(11, 5, from, seed++);
-            Bitmap fast = RandomPicture(13, 4, to, seed++); // wider and lower than the source
-            Bitmap slow = fast;
-            DrawPicture(fast, source);
-            reference::Draw(slow, source);
-            EXPECT_TRUE(SameBytes(fast, slow));
-        }
-}
-
 // --- worked examples ----------------------------------------------------------------------------
 
 // Channel value expected at each pixel of a w x h grey result, row by row.

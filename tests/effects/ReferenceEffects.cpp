@@ -1,5 +1,6 @@
 #include "ReferenceEffects.h"
 
+#include "raster/Canvas.h"
 #include "raster/Error.h"
 
 #include <stdexcept>
@@ -159,8 +160,7 @@ Bitmap RotateRight90(const Bitmap& source) {
 }
 
 void Draw(Bitmap& target, const Bitmap& source) {
-    for (int y = 0; y < source.Height(); ++y)
-        for (int x = 0; x < source.Width(); ++x) target.SetPixel(x, y, source.Pixel(x, y));
+    Canvas(target).Draw(0, 0, source);
 }
 
 void Command(const std::string& routine, Bitmap& picture, TColor pen, RandomGenerator& random) {

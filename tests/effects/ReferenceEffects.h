@@ -28,7 +28,7 @@ Bitmap FlipHorizontal(const Bitmap& source);
 Bitmap RotateLeft90(const Bitmap& source);
 Bitmap RotateRight90(const Bitmap& source);
 
-// Pixel by pixel over the overlap: target(x, y) := colour of source(x, y).
+// The canvas's drawing of one bitmap onto another at (0, 0).
 void Draw(Bitmap& target, const Bitmap& source);
 
 // The command's steps 5 and 6 for the routine of that name (the noise command through a white
