@@ -74,6 +74,11 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
         picture.LoadFromStream(bytes);
         return picture;
     case FileKind::Pcx: {
+        // A window too large for the device picture it would become is refused before decoding.
+        auto window = TPCXBitmap::WindowSize(bytes);
+        if (window && (*window)[0] > 0 && (*window)[1] > 0 &&
+            !FitsImageLimits((*window)[0], (*window)[1], BitsPerPixel(PixelFormat::Device)))
+            throw Error(kInvalidBitmapText);
         TPCXBitmap pcx;
         pcx.LoadFromStream(bytes);
         return DrawOverWhite(

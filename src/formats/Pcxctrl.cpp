@@ -92,10 +92,26 @@ void TDecoder::FillFileHeader(std::uint8_t* fileHeader) const {
     Put32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + FInfoSize));
 }
 
+namespace {
+
+// Computed in 32 bits from the signed fields, so no window can overflow.
+std::int32_t WindowWidth(const TPCXHeader& h) {
+    return std::int32_t(h.XMax) - h.XMin + 1;
+}
+std::int32_t WindowHeight(const TPCXHeader& h) {
+    return std::int32_t(h.YMax) - h.YMin + 1;
+}
+
+bool Supported(const TPCXHeader& h) {
+    return h.Manufacturer == 10 &&
+           ((h.BitsPerPixel == 8 && h.Planes == 1) || (h.BitsPerPixel == 1 && h.Planes == 4));
+}
+
+} // namespace
+
 bool TDecoder::SetGeometry(const TPCXHeader& header, int bitsPerPixel, std::int64_t pixelsPerByte) {
-    // Computed in 32 bits from the signed fields, so no window can overflow.
-    std::int32_t width = std::int32_t(header.XMax) - header.XMin + 1;
-    std::int32_t height = std::int32_t(header.YMax) - header.YMin + 1;
+    std::int32_t width = WindowWidth(header);
+    std::int32_t height = WindowHeight(header);
     std::int64_t bytesPerLine = header.BytesPerLine;
     if (width <= 0 || height <= 0 || bytesPerLine <= 0) return false;
     if (bytesPerLine * pixelsPerByte < width) return false; // the lines cannot hold the width
@@ -255,13 +271,8 @@ std::optional<std::vector<std::uint8_t>>
 TPCXBitmap::ConvertPcx(std::span<const std::uint8_t> bytes) {
     ByteReader stream(bytes, kInvalidBitmapText);
     FHeader = TPCXHeader::Parse(bytes.first(std::min(bytes.size(), TPCXHeader::kSize)));
-    if (FHeader.Manufacturer != 10) return std::nullopt;
-    if (FHeader.BitsPerPixel == 8 && FHeader.Planes == 1)
-        FIs256 = true;
-    else if (FHeader.BitsPerPixel == 1 && FHeader.Planes == 4)
-        FIs256 = false;
-    else
-        return std::nullopt;
+    if (!Supported(FHeader)) return std::nullopt;
+    FIs256 = FHeader.BitsPerPixel == 8;
     std::unique_ptr<TDecoder> decoder;
     if (FIs256)
         decoder = std::make_unique<TDecoder256>();
@@ -270,6 +281,13 @@ TPCXBitmap::ConvertPcx(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> output;
     if (decoder->Decode(stream, FHeader, output) != 1) return std::nullopt;
     return output;
+}
+
+std::optional<std::array<std::int32_t, 2>>
+TPCXBitmap::WindowSize(std::span<const std::uint8_t> bytes) {
+    TPCXHeader h = TPCXHeader::Parse(bytes.first(std::min(bytes.size(), TPCXHeader::kSize)));
+    if (!Supported(h)) return std::nullopt;
+    return std::array<std::int32_t, 2>{WindowWidth(h), WindowHeight(h)};
 }
 
 void TPCXBitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {

@@ -109,6 +109,11 @@ public:
 
 class TPCXBitmap : public Bitmap {
 public:
+    // The window's width and height when the header is that of a supported PCX: what the
+    // picture's size will be if it decodes.
+    static std::optional<std::array<std::int32_t, 2>>
+    WindowSize(std::span<const std::uint8_t> bytes);
+
     // A PCX or, failing that, a BMP stream. Throws Error("Bitmap image is not valid").
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     // The BMP file image of a supported PCX, or none.

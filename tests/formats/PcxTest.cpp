@@ -261,6 +261,12 @@ std::vector<Hostile> HostileFiles() {
     f.YMax = 32767;
     f.BytesPerLine = 32767;
     add("WindowTallerThanTheLimit", f);
+    // Within the limits as an 8-bit picture, four times over them as the opened picture.
+    f = File256(4, 4, 4, ramp(16));
+    f.XMax = 32766;
+    f.YMax = 32766;
+    f.BytesPerLine = 32767;
+    add("WindowTooLargeToOpen", f);
     add("BytesPerLineZero", File256(4, 4, 0, ramp(16)));
     add("BytesPerLineNegative", File256(4, 4, -4, ramp(16)));
     add("BytesPerLineTooSmall", File256(10, 2, 9, ramp(20)));
