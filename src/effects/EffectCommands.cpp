@@ -3,6 +3,7 @@
 #include "raster/Canvas.h"
 #include "raster/Error.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace rasto {
@@ -55,17 +56,27 @@ Bitmap RunVerticalLines(const Bitmap& s, const EffectInputs& in, const Progress&
     return VerticalLines(s, 1, in.PenColor, p);
 }
 
+// Whether drawing a picture onto a device-format bitmap and back gives every pixel back as it was,
+// and a colour written in between as the picture's own format would store it: true of 24 and 16
+// bits and the device format, and of a palette whose 2^bits entries are all different colours.
+bool DeviceRoundTripIsExact(const Bitmap& b) {
+    PixelFormat f = b.Format();
+    if (f == PixelFormat::Bit24 || f == PixelFormat::Bit16 || f == PixelFormat::Device) return true;
+    if (!IsIndexed(f)) return false;
+    Palette p = b.GetPalette();
+    if (p.size() != (std::size_t(1) << b.BitsPerPixel())) return false;
+    std::sort(p.begin(), p.end());
+    return std::adjacent_find(p.begin(), p.end()) == p.end();
+}
+
 // The noise command works on a white device-format bitmap T: the picture is drawn onto T, Noise
-// runs on T, and T is drawn back (the command's Draw placement). A 24-bit, 16-bit or device picture
-// comes back from that round trip exactly as it was, and a colour written into T comes back as
-// the picture's format would have stored it, so for those Noise runs on a copy of the picture
-// itself: the same pixels without two conversions of the whole picture.
+// runs on T, and T is drawn back (the command's Draw placement). Where that round trip is exact,
+// Noise runs on a copy of the picture itself: the same pixels without two conversions of the
+// whole picture.
 Bitmap RunNoise(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    PixelFormat f = s.Format();
-    bool roundTripsExactly =
-        f == PixelFormat::Bit24 || f == PixelFormat::Bit16 || f == PixelFormat::Device;
-    Bitmap work = roundTripsExactly ? s : Bitmap(s.Width(), s.Height());
-    if (!roundTripsExactly) Canvas(work).Draw(0, 0, s);
+    bool direct = DeviceRoundTripIsExact(s);
+    Bitmap work = direct ? s : Bitmap(s.Width(), s.Height());
+    if (!direct) Canvas(work).Draw(0, 0, s);
     Noise(work, 6000);
     if (p) p(s.Height(), s.Height());
     return work;

@@ -145,18 +145,21 @@ TEST_P(CommandMatchesReference, OnRandomPictures) {
     const EffectCommand& c = kEffectCommands[std::get<0>(GetParam())];
     PixelFormat f = std::get<1>(GetParam());
     unsigned seed = 100;
-    for (Size s : {Size{1, 1}, Size{6, 5}, Size{31, 9}, Size{80, 60}}) {
-        SCOPED_TRACE(std::to_string(s.W) + "x" + std::to_string(s.H));
-        Bitmap fast = RandomPicture(s.W, s.H, f, seed++);
-        Bitmap slow = fast;
-        RandomGenerator random;
-        random.Seed = 0x12345678u;
-        ProgramRandom().Seed = random.Seed;
-        ApplyEffect(c, fast, EffectInputs{0x4080C0});
-        reference::Command(c.RoutineName, slow, 0x4080C0, random);
-        EXPECT_TRUE(SameBytes(fast, slow));
-        EXPECT_EQ(ProgramRandom().Seed, random.Seed) << "a different number of draws";
-    }
+    for (Size s : {Size{1, 1}, Size{6, 5}, Size{31, 9}, Size{80, 60}})
+        for (bool ownPalette : {true, false}) {
+            SCOPED_TRACE(std::to_string(s.W) + "x" + std::to_string(s.H) +
+                         (ownPalette ? " own palette" : " default palette"));
+            Bitmap fast = RandomPicture(s.W, s.H, f, seed++);
+            if (!ownPalette) fast.SetPalette(Bitmap(1, 1, f).GetPalette());
+            Bitmap slow = fast;
+            RandomGenerator random;
+            random.Seed = 0x12345678u;
+            ProgramRandom().Seed = random.Seed;
+            ApplyEffect(c, fast, EffectInputs{0x4080C0});
+            reference::Command(c.RoutineName, slow, 0x4080C0, random);
+            EXPECT_TRUE(SameBytes(fast, slow));
+            EXPECT_EQ(ProgramRandom().Seed, random.Seed) << "a different number of draws";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, CommandMatchesReference,
