@@ -544,30 +544,49 @@ void DrawShape(Bitmap& bmp, Box box, bool ellipse) {
 
 // --- flood fill ---------------------------------------------------------------------------------
 
-// Span fill: pop a seed, widen it to the whole run of open pixels in its row, claim the run, and
-// push the first pixel of every open run in the rows above and below within the run's columns.
+// Span fill: pop a seed run, widen it to the whole run of open pixels in its row, claim that, and
+// push every open run found in the rows above and below within the claimed columns. Claims take
+// whole runs, so a seed run whose first pixel is closed was taken whole by another. A seed
+// remembers the run it came from, whose pixels are already claimed, so the row back towards it is
+// scanned only where the new run reaches past it.
 // `open(row, x, y)` tells whether a pixel is still to be filled; `claim(row, y, a, b)` fills
 // columns a .. b of row y and must make them closed.
 template <class Open, class Claim>
 void SpanFill(Bitmap& bmp, int x, int y, Open open, Claim claim) {
+    struct Seed {
+        int X0, X1, Y;
+        int Dir;    // +1 when the seed lies below the run it came from, -1 above, 0 for the first
+        int PA, PB; // that run's columns
+    };
     int w = bmp.Width(), h = bmp.Height();
-    std::vector<std::pair<int, int>> seeds{{x, y}};
+    std::vector<Seed> seeds{{x, x, y, 0, 0, -1}};
+    auto scan = [&](int ny, int from, int to, int dir, int a, int b) {
+        const std::uint8_t* next = bmp.ScanLine(ny);
+        for (int i = from; i <= to; ++i) {
+            if (!open(next, i, ny)) continue;
+            int start = i;
+            while (i < to && open(next, i + 1, ny)) ++i;
+            seeds.push_back({start, i, ny, dir, a, b});
+        }
+    };
     while (!seeds.empty()) {
-        auto [sx, sy] = seeds.back();
+        Seed s = seeds.back();
         seeds.pop_back();
-        std::uint8_t* row = bmp.ScanLine(sy);
-        if (!open(row, sx, sy)) continue;
-        int a = sx, b = sx;
-        while (a > 0 && open(row, a - 1, sy)) --a;
-        while (b < w - 1 && open(row, b + 1, sy)) ++b;
-        claim(row, sy, a, b);
-        for (int ny : {sy - 1, sy + 1}) {
+        std::uint8_t* row = bmp.ScanLine(s.Y);
+        if (!open(row, s.X0, s.Y)) continue;
+        int a = s.X0, b = s.X1;
+        while (a > 0 && open(row, a - 1, s.Y)) --a;
+        while (b < w - 1 && open(row, b + 1, s.Y)) ++b;
+        claim(row, s.Y, a, b);
+        for (int dir : {-1, 1}) {
+            int ny = s.Y + dir;
             if (ny < 0 || ny >= h) continue;
-            const std::uint8_t* next = bmp.ScanLine(ny);
-            for (int i = a; i <= b; ++i) {
-                if (!open(next, i, ny)) continue;
-                seeds.emplace_back(i, ny);
-                while (i < b && open(next, i + 1, ny)) ++i;
+            if (dir == -s.Dir) {
+                // Back towards the parent run: only past its ends.
+                scan(ny, a, std::min(b, s.PA - 1), dir, a, b);
+                scan(ny, std::max(a, s.PB + 1), b, dir, a, b);
+            } else {
+                scan(ny, a, b, dir, a, b);
             }
         }
     }

@@ -648,6 +648,50 @@ TEST(CanvasFloodFill, PaletteHoldingTheColourTwice) {
     EXPECT_EQ(bmp.RawPixel(3, 0), 0u);
 }
 
+// Random pictures of three colours against a plain breadth-first fill over the grid.
+TEST(CanvasFloodFill, MatchesAPlainBreadthFirstFill) {
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const TColor colours[3] = {clWhite, clBlack, clRed};
+    for (int round = 0; round < 300; ++round) {
+        int w = 1 + static_cast<int>(next(30)), h = 1 + static_cast<int>(next(20));
+        PixelFormat f = round % 3 == 0 ? PixelFormat::Bit4 : PixelFormat::Device;
+        std::vector<int> grid(static_cast<std::size_t>(w * h));
+        for (int& g : grid) g = static_cast<int>(next(round % 2 ? 2 : 3));
+        Bitmap bmp(w, h, f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, colours[grid[y * w + x]]);
+        int sx = static_cast<int>(next(w)), sy = static_cast<int>(next(h));
+        // Reference: breadth-first over the grid, painting colour 2 (red) over the start colour.
+        int start = grid[sy * w + sx];
+        std::vector<int> expect = grid;
+        if (start != 2) {
+            std::vector<std::pair<int, int>> queue{{sx, sy}};
+            expect[sy * w + sx] = 2;
+            for (std::size_t i = 0; i < queue.size(); ++i) {
+                auto [x, y] = queue[i];
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || expect[ny * w + nx] != start)
+                        continue;
+                    expect[ny * w + nx] = 2;
+                    queue.emplace_back(nx, ny);
+                }
+            }
+        }
+        Canvas c(bmp);
+        c.Brush().Color = clRed;
+        c.FloodFill(sx, sy, bmp.Pixel(sx, sy));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(bmp.Pixel(x, y), colours[expect[y * w + x]])
+                    << "round " << round << " at " << x << "," << y;
+    }
+}
+
 // A serpentine corridor two million pixels long: a fill that recursed per pixel, or per span,
 // would run out of stack long before its end.
 TEST(CanvasFloodFill, LongCorridorWithoutRecursion) {
