@@ -664,7 +664,18 @@ void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src, const TColor* tran
     bool packed = sf == PixelFormat::Bit15 || sf == PixelFormat::Bit16;
     std::optional<PaletteMatcher> matcher;
     if (IsIndexed(df) && !dst.GetPalette().empty()) matcher.emplace(dst.GetPalette());
-    auto target = [&](TColor c) { return matcher ? matcher->Match(c) : dst.PixelValue(c); };
+    // Pictures repeat their colours: a small cache in front of the nearest-colour match.
+    struct Cached {
+        TColor Color = 0xFFFFFFFFu;
+        std::uint32_t Value = 0;
+    };
+    std::vector<Cached> cache(matcher ? 4096 : 0);
+    auto target = [&](TColor c) -> std::uint32_t {
+        if (!matcher) return dst.PixelValue(c);
+        Cached& e = cache[(c ^ (c >> 12) ^ (c >> 20)) & 4095];
+        if (e.Color != c) e = {c, matcher->Match(c)};
+        return e.Value;
+    };
     if (IsIndexed(sf) || (packed && static_cast<i64>(o.W) * o.H > 4 * 65536)) {
         unsigned count = 1u << (packed ? 16 : src.BitsPerPixel());
         std::vector<std::uint32_t> table(count);
