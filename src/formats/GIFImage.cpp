@@ -92,7 +92,8 @@ private:
 // bit first; clear and end codes; a full table stays as it is until the next clear code). The
 // code loop is shared; what a code's string is and where its indices go is the sink's business:
 //   First(code)        a root code right after a clear code
-//   Known(code, next)  a code already in the table; entry `next` is prev's string + its first index
+//   Known(code, next)  a code in the table; entry `next` (below 4096) becomes prev's string + the
+//                      code's first index
 //   Unknown(next)      the code being defined (prev's string + prev's first index)
 //   Done()             no more pixels wanted
 // Corrupt data throws "Circular decoder table entry"; data that runs out is a warning.
