@@ -140,14 +140,6 @@ int Apply(const std::vector<std::string>& args) {
         }
     }
     if (files.size() != 2 || steps.empty()) return Usage();
-#ifdef __GLIBC__
-    // The file's bytes, the picture, each effect's result and the saved bytes are whole-picture
-    // buffers made one after another. Kept in the heap when freed, each reuses the memory of one
-    // before it instead of faulting in fresh pages, which for a large picture costs more than most
-    // effects.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
-#endif
     rasto::Bitmap picture = rasto::OpenPicture(files[0]);
     for (const ApplyStep& step : steps) {
         if (step.Effect)
@@ -164,6 +156,13 @@ int Apply(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Encoded files and codec work space are large buffers made one after another. Kept in the
+    // heap when freed, each reuses the memory of one before it instead of faulting in fresh pages.
+    // (Pixel memory has its own allocator.)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
     if (argc < 2) return Usage();
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,11 +119,85 @@ std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
     }
 }
 
+namespace {
+
+// A file's bytes mapped read-only: the decoders read the page cache directly instead of a copy.
+// Falls back to reading when the file cannot be mapped.
+class FileBytes {
+public:
+    explicit FileBytes(const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw Error("Cannot open file");
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw Error("Cannot open file");
+        }
+        FSize = static_cast<std::size_t>(st.st_size);
+        if (FSize > 0) {
+            void* p = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p != MAP_FAILED) FMap = static_cast<const std::uint8_t*>(p);
+        }
+        ::close(fd);
+        if (!FMap && FSize > 0) FCopy = ReadFileBytes(path);
+    }
+    ~FileBytes() {
+        if (FMap) ::munmap(const_cast<std::uint8_t*>(FMap), FSize);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::span<const std::uint8_t> Bytes() const {
+        return FMap ? std::span<const std::uint8_t>(FMap, FSize)
+                    : std::span<const std::uint8_t>(FCopy);
+    }
+
+private:
+    const std::uint8_t* FMap = nullptr;
+    std::size_t FSize = 0;
+    std::vector<std::uint8_t> FCopy;
+};
+
+// Gathers small pieces into large writes.
+class BufferedFile {
+public:
+    explicit BufferedFile(int fd) : FFd(fd) { FBuffer.reserve(kSize); }
+    void Write(const std::uint8_t* data, std::size_t size) {
+        if (FBuffer.size() + size > kSize) Flush();
+        if (size >= kSize)
+            WriteAll(data, size);
+        else
+            FBuffer.insert(FBuffer.end(), data, data + size);
+    }
+    void Flush() {
+        WriteAll(FBuffer.data(), FBuffer.size());
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 20;
+    int FFd;
+    std::vector<std::uint8_t> FBuffer;
+
+    void WriteAll(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            ssize_t n = ::write(FFd, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw Error("Cannot write file");
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+};
+
+} // namespace
+
 Bitmap OpenPicture(const std::string& path) {
     try {
         FileKind kind = KindOfName(path);
         if (kind == FileKind::None) throw Error(kOpenFailedText);
-        return DecodePicture(kind, ReadFileBytes(path));
+        FileBytes file(path);
+        return DecodePicture(kind, file.Bytes());
     } catch (const std::exception&) {
         throw Error(kOpenFailedText);
     }
@@ -132,7 +207,12 @@ void SavePicture(const Bitmap& picture, const std::string& path) {
     try {
         FileKind kind = KindOfName(path);
         if (kind == FileKind::None) throw Error(kSaveFailedText);
-        WriteFileAtomic(path, EncodePicture(kind, picture));
+        if (kind == FileKind::Bmp || kind == FileKind::Pcx) {
+            // BMP data goes to the file row by row, without a copy of the whole picture.
+            WriteFileAtomic(path, [&picture](const ByteSink& sink) { picture.SaveToStream(sink); });
+        } else {
+            WriteFileAtomic(path, EncodePicture(kind, picture));
+        }
     } catch (const std::exception&) {
         throw Error(kSaveFailedText);
     }
@@ -159,19 +239,17 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
+void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce) {
     std::string scratch = path + ".rasto-XXXXXX";
     int fd = ::mkstemp(scratch.data());
     if (fd < 0) throw Error("Cannot create file");
     bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
+    try {
+        BufferedFile out(fd);
+        produce([&out](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
+        out.Flush();
+    } catch (...) {
+        ok = false;
     }
     // The file takes the permissions a newly created file would get, not mkstemp's 0600.
     mode_t mask = ::umask(0);
@@ -179,13 +257,17 @@ void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
     struct stat old {};
     mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
     ok = ok && ::fchmod(fd, mode) == 0;
-    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
+    // Only a complete file replaces the old one; until then the old one stays as it was.
     ok = ok && ::rename(scratch.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(scratch.c_str());
         throw Error("Cannot write file");
     }
+}
+
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
+    WriteFileAtomic(path, [bytes](const ByteSink& sink) { sink(bytes.data(), bytes.size()); });
 }
 
 } // namespace rasto

@@ -49,9 +49,11 @@ Bitmap OpenPicture(const std::string& path);
 void SavePicture(const Bitmap& picture, const std::string& path);
 
 // Plain file access used by the commands above. ReadFileBytes throws Error on any failure;
-// WriteFileAtomic writes beside the target, syncs and renames, removing its scratch file on
-// failure.
+// WriteFileAtomic writes beside the target and renames it over the target, removing its scratch
+// file on failure.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same, with the bytes handed to a sink by `produce`; an exception from it fails the write.
+void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce);
 
 } // namespace rasto

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
 
 namespace rasto {
 
@@ -47,10 +49,10 @@ const Palette& DefaultPalette(PixelFormat f) {
     }
 }
 
-std::vector<std::uint8_t> AllocateRows(int width, int height, PixelFormat f, std::size_t& stride) {
+PixelBytes AllocateRows(int width, int height, PixelFormat f, std::size_t& stride) {
     if (!FitsImageLimits(width, height, BitsPerPixel(f))) throw Error(kOutOfMemoryText);
     stride = RowBytes(width, BitsPerPixel(f));
-    return std::vector<std::uint8_t>(stride * static_cast<std::size_t>(height));
+    return PixelBytes(stride * static_cast<std::size_t>(height));
 }
 
 inline std::uint16_t Pack15(TColor c) {
@@ -77,6 +79,32 @@ inline TColor FromBgr(std::uint32_t v) {
 }
 
 } // namespace
+
+namespace {
+constexpr std::size_t kLargeBlock = 4u << 20;
+}
+
+template <class T> T* PixelAllocator<T>::allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= kLargeBlock) {
+        void* p =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, bytes, MADV_HUGEPAGE); // a hint: without huge pages it works all the same
+        return static_cast<T*>(p);
+    }
+    return std::allocator<T>().allocate(n);
+}
+
+template <class T> void PixelAllocator<T>::deallocate(T* p, std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= kLargeBlock)
+        ::munmap(p, bytes);
+    else
+        std::allocator<T>().deallocate(p, n);
+}
+
+template struct PixelAllocator<std::uint8_t>;
 
 Bitmap::Bitmap(int width, int height) : Bitmap(width, height, PixelFormat::Device) {
     FillBitmap(*this, clWhite);

@@ -28,12 +28,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 namespace rasto {
 
 using Palette = std::vector<TColor>;
+
+// Allocator of pixel memory: large blocks come straight from the system as huge pages where the
+// system offers them, so a whole-picture buffer costs a few page faults instead of thousands.
+template <class T> struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U> PixelAllocator(const PixelAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+using PixelBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+
+// Receives bytes in pieces, in order (a file being written, a growing buffer).
+using ByteSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
 class Bitmap {
 public:
@@ -94,6 +110,8 @@ public:
     // writes the current format (device as 32 bits).
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveToStream() const;
+    // The same bytes handed to a sink: the headers, then one row at a time.
+    void SaveToStream(const ByteSink& sink) const;
 
     friend bool SamePicture(const Bitmap& a, const Bitmap& b);
 
@@ -102,7 +120,7 @@ private:
     int FHeight = 0;
     PixelFormat FFormat = PixelFormat::Device;
     std::size_t FStride = 0;
-    std::vector<std::uint8_t> FBits;
+    PixelBytes FBits;
     Palette FPalette;
     DrawState FState;
 

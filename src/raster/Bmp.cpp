@@ -276,14 +276,14 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     *this = std::move(result);
 }
 
-std::vector<std::uint8_t> Bitmap::SaveToStream() const {
+void Bitmap::SaveToStream(const ByteSink& sink) const {
     const int bits = BitsPerPixel();
     const bool fields = FFormat == PixelFormat::Bit16;
     const std::size_t paletteBytes = IsIndexed(FFormat) ? FPalette.size() * 4 : 0;
     const std::size_t headers = 14 + 40 + (fields ? 12 : 0) + paletteBytes;
     const std::size_t image = FStride * static_cast<std::size_t>(FHeight);
-    std::vector<std::uint8_t> out(headers + image);
-    std::uint8_t* p = out.data();
+    std::vector<std::uint8_t> head(headers);
+    std::uint8_t* p = head.data();
     auto u16 = [&p](unsigned v) {
         p[0] = static_cast<std::uint8_t>(v);
         p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -294,7 +294,7 @@ std::vector<std::uint8_t> Bitmap::SaveToStream() const {
     };
     *p++ = 'B';
     *p++ = 'M';
-    u32(static_cast<std::uint32_t>(out.size()));
+    u32(static_cast<std::uint32_t>(headers + image));
     u32(0);
     u32(static_cast<std::uint32_t>(headers));
     u32(40);
@@ -320,8 +320,16 @@ std::vector<std::uint8_t> Bitmap::SaveToStream() const {
             *p++ = static_cast<std::uint8_t>(GetRValue(c));
             *p++ = 0;
         }
-    for (int k = 0; k < FHeight; ++k)
-        std::memcpy(p + FStride * k, ScanLine(FHeight - 1 - k), FStride);
+    sink(head.data(), head.size());
+    for (int k = 0; k < FHeight; ++k) sink(ScanLine(FHeight - 1 - k), FStride);
+}
+
+std::vector<std::uint8_t> Bitmap::SaveToStream() const {
+    std::vector<std::uint8_t> out;
+    out.reserve(14 + 40 + 12 + FPalette.size() * 4 + FStride * static_cast<std::size_t>(FHeight));
+    SaveToStream([&out](const std::uint8_t* data, std::size_t size) {
+        out.insert(out.end(), data, data + size);
+    });
     return out;
 }
 

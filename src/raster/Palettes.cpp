@@ -60,13 +60,20 @@ PaletteMatcher::Cell PaletteMatcher::BuildCell(const int low[3], int size,
         closest[k] = near;
         threshold = std::min(threshold, farthest);
     }
+    std::uint16_t order[256];
+    unsigned kept = 0;
+    for (unsigned k = 0; k < count; ++k)
+        if (closest[k] <= threshold) order[kept++] = static_cast<std::uint16_t>(k);
+    std::sort(order, order + kept, [&](std::uint16_t a, std::uint16_t b) {
+        return closest[a] != closest[b] ? closest[a] < closest[b] : entries[a] < entries[b];
+    });
     Cell cell;
     cell.Start = static_cast<std::int32_t>(FCandidates.size());
-    for (unsigned k = 0; k < count; ++k)
-        if (closest[k] <= threshold) {
-            FCandidates.push_back(entries[k]);
-            ++cell.Count;
-        }
+    cell.Count = static_cast<std::uint16_t>(kept);
+    for (unsigned k = 0; k < kept; ++k) {
+        FCandidates.push_back(entries[order[k]]);
+        FCandidateDist.push_back(closest[order[k]]);
+    }
     return cell;
 }
 
@@ -93,12 +100,14 @@ std::uint8_t PaletteMatcher::Match(TColor color) {
     }
     const Cell& cell = FFine[fine];
     const std::uint8_t* cand = FCandidates.data() + cell.Start;
+    const std::int32_t* bound = FCandidateDist.data() + cell.Start;
     int best = cand[0], bestDist = 1 << 30;
     for (unsigned k = 0; k < cell.Count; ++k) {
+        if (bound[k] > bestDist) break; // this one and all after it are farther
         TColor p = FPalette[cand[k]];
         int dr = r - int(GetRValue(p)), dg = g - int(GetGValue(p)), db = b - int(GetBValue(p));
         int d = dr * dr + dg * dg + db * db;
-        if (d < bestDist) {
+        if (d < bestDist || (d == bestDist && cand[k] < best)) {
             bestDist = d;
             best = cand[k];
         }

@@ -30,8 +30,9 @@ const std::vector<TColor>& BlackWhitePalette();
 // that can be nearest to some colour inside them: those whose distance to the cell is no more than
 // the smallest farthest-corner distance of any entry. Cells of 16 levels a side are built from the
 // whole palette, cells of 8 from the candidates of the 16-cell around them (a smaller box can only
-// have fewer). A search then looks at a few entries instead of the whole palette, with exactly the
-// same answer.
+// have fewer). Each cell keeps its entries sorted by their distance to the cell, so a search stops
+// at the first entry that cannot be nearer than the best so far: a few entries are looked at
+// instead of the whole palette, with exactly the same answer.
 class PaletteMatcher {
 public:
     explicit PaletteMatcher(const std::vector<TColor>& palette);
@@ -46,6 +47,7 @@ private:
     std::vector<Cell> FCoarse; // 16 x 16 x 16
     std::vector<Cell> FFine;   // 32 x 32 x 32
     std::vector<std::uint8_t> FCandidates;
+    std::vector<std::int32_t> FCandidateDist; // each candidate's distance to its cell
     TColor FLastColor = 0xFFFFFFFFu;
     std::uint8_t FLastIndex = 0;
 
