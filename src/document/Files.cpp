@@ -121,19 +121,25 @@ std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
 
 namespace {
 
+// Opens a regular file for reading (a folder or device is refused) and tells its size.
+int OpenRegularFile(const std::string& path, std::size_t& size) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error("Cannot open file");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error("Cannot open file");
+    }
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
 // A file's bytes mapped read-only: the decoders read the page cache directly instead of a copy.
 // Falls back to reading when the file cannot be mapped.
 class FileBytes {
 public:
     explicit FileBytes(const std::string& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw Error("Cannot open file");
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw Error("Cannot open file");
-        }
-        FSize = static_cast<std::size_t>(st.st_size);
+        int fd = OpenRegularFile(path, FSize);
         if (FSize > 0) {
             void* p = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (p != MAP_FAILED) FMap = static_cast<const std::uint8_t*>(p);
@@ -219,14 +225,9 @@ void SavePicture(const Bitmap& picture, const std::string& path) {
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("Cannot open file");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw Error("Cannot open file");
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t size = 0;
+    int fd = OpenRegularFile(path, size);
+    std::vector<std::uint8_t> bytes(size);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
