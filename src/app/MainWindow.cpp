@@ -358,15 +358,16 @@ void TForm1::CreateSidePanels() {
         Palette1MouseDown(b, pos);
     };
 
+    // The swatches stand at 8, 132 and 28, 148 of the panel, inside their frame.
     auto* swatchFrame = new QFrame(right);
     swatchFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     swatchFrame->setGeometry(2, 126, 70, 58);
     BrushColor = new QFrame(swatchFrame);
     BrushColor->setObjectName(QStringLiteral("BrushColor"));
-    BrushColor->setGeometry(28, 22, 37, 29);
+    BrushColor->setGeometry(28 - 2, 148 - 126, 37, 29);
     PenColor = new QFrame(swatchFrame);
     PenColor->setObjectName(QStringLiteral("PenColor"));
-    PenColor->setGeometry(8, 6, 37, 29);
+    PenColor->setGeometry(8 - 2, 132 - 126, 37, 29);
     for (QFrame* f : {PenColor, BrushColor}) {
         f->setFrameStyle(QFrame::Panel | QFrame::Raised);
         f->installEventFilter(this);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <optional>
 
 using namespace rasto;
 
@@ -432,6 +433,32 @@ TEST_F(ShellTest, SwatchesWithoutADocumentChangeOnlyTheSwatch) {
     EXPECT_EQ(c->Picture().State().Pen.Color, clBlack);
     EXPECT_EQ(c->Picture().State().Brush.Color, clWhite);
     EXPECT_EQ(Form->CurrentPenColor(), clBlue);
+}
+
+TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutWhereDesigned) {
+    QWidget* panel = Form->PenColor->parentWidget()->parentWidget();
+    ASSERT_EQ(panel->objectName(), QStringLiteral("Panel1"));
+    EXPECT_EQ(panel->width(), 74);
+    struct Place {
+        const char* Name;
+        QWidget* Control;
+        QSize Size;
+        std::optional<QPoint> At; // in the panel, where the design fixes it
+    };
+    const Place places[] = {
+        {"Palette1", Form->Palette1, {62, 115}, std::nullopt},
+        {"PenColor", Form->PenColor, {37, 29}, QPoint(8, 132)},
+        {"BrushColor", Form->BrushColor, {37, 29}, QPoint(28, 148)},
+        {"AColorPanel", Form->AColorPanel, {49, 29}, std::nullopt},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.Name);
+        EXPECT_EQ(p.Control->size(), p.Size);
+        if (p.At) EXPECT_EQ(p.Control->mapTo(panel, QPoint(0, 0)), *p.At);
+    }
+    // Where the swatches overlap, the pen swatch is the one on top.
+    const QPoint overlap(30, 150);
+    EXPECT_EQ(panel->childAt(overlap), Form->PenColor);
 }
 
 TEST_F(ShellTest, PaletteAndSwatchesShowThePickerCursor) {
