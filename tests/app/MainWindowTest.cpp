@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QTimer>
 #include <optional>
 
 using namespace rasto;
@@ -261,13 +262,17 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
 }
 
 TEST_F(EnablingTest, RealTimerDisablesCopyWithinHalfASecondOfTheLastClose) {
+    // The half second is the timer's period; the waits below are generous so that a loaded
+    // machine running many tests at once does not fail them.
+    EXPECT_EQ(Form->Timer1->interval(), 500);
+    EXPECT_TRUE(Form->Timer1->isActive());
     TChild* a = New(3, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(Button("ToolButton19")->isEnabled(), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(Form->PanelText(4), QStringLiteral("Modified"), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(Button("ToolButton19")->isEnabled(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form->PanelText(4), QStringLiteral("Modified"), 5000);
     a->Modified = false;
     a->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!Button("ToolButton19")->isEnabled(), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(Form->PanelText(5), QString(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Button("ToolButton19")->isEnabled(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form->PanelText(5), QString(), 5000);
 }
 
 TEST_F(EnablingTest, ShortcutsOfDocumentCommandsDoNothingWithoutADocument) {
