@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,6 +22,15 @@ QStringList QtFilters(const QStringList& filters) {
     return out;
 }
 
+// The dialog's list of file types shows each entry as the program names it ("All
+// (*.gif;*.pcx;...)"), while Qt matches files by the form given to it; it picks the patterns of
+// an entry by its position, not by the text shown.
+void ShowFilterTexts(QFileDialog* dialog, const QStringList& filters) {
+    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!combo || combo->count() != filters.size()) return;
+    for (int i = 0; i < filters.size(); ++i) combo->setItemText(i, filters[i]);
+}
+
 class QtDialogs final : public Dialogs {
 public:
     Answer Ask(QWidget* parent, const QString& caption, const QString& text) override {
@@ -39,6 +49,7 @@ public:
             FOpen->setFileMode(QFileDialog::AnyFile); // a missing file fails at reading
         }
         FOpen->setNameFilters(QtFilters(filters));
+        ShowFilterTexts(FOpen, filters);
         if (FOpen->exec() != QDialog::Accepted || FOpen->selectedFiles().isEmpty()) return {};
         return FOpen->selectedFiles().first();
     }
@@ -53,6 +64,7 @@ public:
             FSave->setNameFilters(qtFilters);
             if (defaultFilter >= 0 && defaultFilter < qtFilters.size())
                 FSave->selectNameFilter(qtFilters[defaultFilter]);
+            ShowFilterTexts(FSave, filters);
         }
         FSave->setDefaultSuffix(defaultSuffix);
         if (FSave->exec() != QDialog::Accepted || FSave->selectedFiles().isEmpty()) return {};

@@ -2,7 +2,9 @@
 #include "app/Dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -85,4 +87,30 @@ TEST(QtDialogs, FileDialogFiltersMatchEveryListedPattern) {
     EXPECT_EQ(selected, QStringLiteral("Bitmaps (*.bmp)"));
     EXPECT_EQ(suffix, QStringLiteral("bmp"));
     EXPECT_FALSE(confirms);
+}
+
+TEST(QtDialogs, FileTypesShowTheProgramsTextsAndFilterByTheirPatterns) {
+    QWidget parent;
+    QStringList shown, firstPatterns, secondPatterns;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* model = d->findChild<QFileSystemModel*>();
+        if (combo && model) {
+            for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+            // Choosing an entry as the user does: the patterns follow its position.
+            combo->setCurrentIndex(1);
+            emit combo->activated(1);
+            secondPatterns = model->nameFilters();
+            combo->setCurrentIndex(0);
+            emit combo->activated(0);
+            firstPatterns = model->nameFilters();
+        }
+        d->reject();
+    });
+    const QStringList given = {QStringLiteral("All (*.gif;*.bmp)"),
+                               QStringLiteral("Bitmaps (*.bmp)")};
+    EXPECT_FALSE(AppDialogs().OpenFileName(&parent, given));
+    EXPECT_EQ(shown, given);
+    EXPECT_EQ(firstPatterns, (QStringList{QStringLiteral("*.gif"), QStringLiteral("*.bmp")}));
+    EXPECT_EQ(secondPatterns, QStringList{QStringLiteral("*.bmp")});
 }
