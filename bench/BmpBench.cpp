@@ -37,6 +37,18 @@ void BM_PlainCopy24(benchmark::State& state) {
     PlainCopy(state, RowBytes(kW, 24) * kH);
 }
 
+// The same copy into pixel memory, which comes from the system in huge pages where offered.
+void BM_PlainCopy24PixelMemory(benchmark::State& state) {
+    const std::size_t bytes = RowBytes(kW, 24) * kH;
+    std::vector<std::uint8_t> src(bytes, 1);
+    for (auto _ : state) {
+        PixelBytes dst(bytes);
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
 void BM_BmpLoad(benchmark::State& state, PixelFormat f) {
     std::vector<std::uint8_t> file = Photo(f).SaveToStream();
     for (auto _ : state) {
@@ -71,6 +83,7 @@ void BM_Convert(benchmark::State& state, PixelFormat from, PixelFormat to) {
 } // namespace
 
 BENCHMARK(BM_PlainCopy24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopy24PixelMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BmpLoad, 24bit, PixelFormat::Bit24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BmpLoad, 8bit, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BmpSave, 24bit, PixelFormat::Bit24)->Unit(benchmark::kMillisecond);
