@@ -2,7 +2,13 @@
 
 #include <QGuiApplication>
 
-#if defined(RASTO_HAVE_XCB) && QT_CONFIG(xcb)
+#if defined(RASTO_HAVE_XCB)
+#if QT_CONFIG(xcb)
+#define RASTO_ASK_X11 1
+#endif
+#endif
+
+#if defined(RASTO_ASK_X11)
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -11,7 +17,7 @@
 namespace rasto {
 
 bool WindowManagerMaximises() {
-#if defined(RASTO_HAVE_XCB) && QT_CONFIG(xcb)
+#if defined(RASTO_ASK_X11)
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return true; // not X11: the platform maximises
     xcb_connection_t* c = x11->connection();
