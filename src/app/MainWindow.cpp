@@ -590,14 +590,16 @@ void TForm1::ReportError(const QString& text) {
     AppDialogs().ShowError(this, AppTitle(), message);
 }
 
-void TForm1::Guarded(const std::function<void()>& body) {
+bool TForm1::Guarded(const std::function<void()>& body) {
     try {
         body();
+        return true;
     } catch (const std::bad_alloc&) {
         ReportError(QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
         ReportError(QString::fromUtf8(e.what()));
     }
+    return false;
 }
 
 // ---- status bar and hints -------------------------------------------------------------------

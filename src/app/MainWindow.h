@@ -81,7 +81,8 @@ public:
     // The error report: message box with the text (a full stop added), the title as caption.
     void ReportError(const QString& text);
     // Runs a command body; an error leaving it reaches the error report.
-    void Guarded(const std::function<void()>& body);
+    // Runs body; an error goes to the error report. True when body finished.
+    bool Guarded(const std::function<void()>& body);
 
     // Status bar: six panels, or one text across the bar while a hint is shown.
     QString PanelText(int index) const;

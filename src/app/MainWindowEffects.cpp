@@ -113,7 +113,9 @@ void TForm1::RunEffect(const EffectCommand& command) {
     if (!child || FRoutineRunning) return;
     ToolButton4Click();
     TakeUndoSnapshot();
-    Guarded([&] {
+    // A routine that fails (Light on a picture with no rows) leaves the picture as it was, and
+    // the steps after it do not run: the document is not marked modified.
+    const bool done = Guarded([&] {
         EffectInputs inputs;
         inputs.PenColor = FPenColor;
         QElapsedTimer sincePump;
@@ -130,6 +132,7 @@ void TForm1::RunEffect(const EffectCommand& command) {
         RunRoutine(QString::fromUtf8(command.StatusText),
                    [&] { ApplyEffect(command, child->Picture(), inputs, progress); });
     });
+    if (!done) return;
     if (command.Variant == EffectVariant::Rotation) {
         child->WymX = child->Picture().Width();
         child->WymY = child->Picture().Height();
@@ -145,10 +148,11 @@ void TForm1::ColorDepthClick(int depthIndex) {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
     TakeUndoSnapshot();
-    Guarded([&] {
+    const bool done = Guarded([&] {
         SetColorDepth(child->Picture(),
                       kDepthCommands.at(static_cast<std::size_t>(depthIndex)).Format);
     });
+    if (!done) return;
     child->PictureChanged();
     child->Modified = true;
 }

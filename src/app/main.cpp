@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/WindowManager.h"
+#include "formats/JPEGImage.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -7,6 +8,10 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Pictures decode for the screen they will be shown on: 256 colours or fewer get the
+    // quantised and dithered paths. Decided once, before any picture is opened.
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        rasto::SetScreenColorDepth(primary->depth());
     rasto::TForm1 form;
     // Centred at its design size when restored, maximised at start.
     QScreen* screen = form.screen();

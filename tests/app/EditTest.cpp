@@ -75,6 +75,18 @@ TEST_F(EditTest, EffectFrameSelectsTheArrowTakesTheSnapshotAndMarksModified) {
     EXPECT_TRUE(RedoOn());
 }
 
+TEST_F(EditTest, AFailingRoutineIsReportedAndLeavesThePictureAndFlagAlone) {
+    // An empty picture (a 0-byte BMP opens as one): Light has no row to measure.
+    TChild* d = WithPicture(Bitmap());
+    Form->RunEffect(Effect("ToolButton26"));
+    ASSERT_EQ(Dialogs.Errors.size(), 1u);
+    EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Scan line index out of range."));
+    EXPECT_FALSE(d->Modified);
+    EXPECT_TRUE(d->Picture().Empty());
+    EXPECT_EQ(Form->PanelText(3), QString());
+    EXPECT_FALSE(Form->RoutineRunning());
+}
+
 TEST_F(EditTest, UndoAndRedoAlternateBetweenTheSameTwoPictures) {
     const Bitmap a = Gradient(5, 3);
     TChild* d = WithPicture(a);
