@@ -1,5 +1,6 @@
 // BMP load and save of a 4000 x 3000 picture, and format conversions, each beside a plain copy of
 // the same number of bytes.
+#include "BenchSupport.h"
 #include "raster/Bitmap.h"
 
 #include <benchmark/benchmark.h>
@@ -8,30 +9,11 @@
 #include <vector>
 
 using namespace rasto;
+using rasto::bench::PlainCopy;
 
 namespace {
 
 constexpr int kW = 4000, kH = 3000;
-
-Bitmap Photo(PixelFormat f) {
-    Bitmap bmp(kW, kH, PixelFormat::Bit24);
-    for (int y = 0; y < kH; ++y) {
-        std::uint8_t* row = bmp.ScanLine(y);
-        for (int x = 0; x < kW * 3; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y * 13);
-    }
-    bmp.SetPixelFormat(f);
-    return bmp;
-}
-
-void PlainCopy(benchmark::State& state, std::size_t bytes) {
-    std::vector<std::uint8_t> src(bytes, 1);
-    for (auto _ : state) {
-        std::vector<std::uint8_t> dst(bytes);
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
-}
 
 void BM_PlainCopy24(benchmark::State& state) {
     PlainCopy(state, RowBytes(kW, 24) * kH);
@@ -50,7 +32,7 @@ void BM_PlainCopy24PixelMemory(benchmark::State& state) {
 }
 
 void BM_BmpLoad(benchmark::State& state, PixelFormat f) {
-    std::vector<std::uint8_t> file = Photo(f).SaveToStream();
+    std::vector<std::uint8_t> file = rasto::bench::Photo(kW, kH, f).SaveToStream();
     for (auto _ : state) {
         Bitmap bmp;
         bmp.LoadFromStream(file);
@@ -60,7 +42,7 @@ void BM_BmpLoad(benchmark::State& state, PixelFormat f) {
 }
 
 void BM_BmpSave(benchmark::State& state, PixelFormat f) {
-    Bitmap bmp = Photo(f);
+    Bitmap bmp = rasto::bench::Photo(kW, kH, f);
     std::size_t size = 0;
     for (auto _ : state) {
         auto file = bmp.SaveToStream();
@@ -71,7 +53,7 @@ void BM_BmpSave(benchmark::State& state, PixelFormat f) {
 }
 
 void BM_Convert(benchmark::State& state, PixelFormat from, PixelFormat to) {
-    Bitmap src = Photo(from);
+    Bitmap src = rasto::bench::Photo(kW, kH, from);
     for (auto _ : state) {
         Bitmap bmp = src;
         bmp.SetPixelFormat(to);

@@ -2,6 +2,8 @@
 // one bitmap onto another, each beside a plain copy of the same bytes.
 #include "raster/Canvas.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -27,17 +29,6 @@ void PlainCopy(benchmark::State& state, PixelFormat f) {
 Bitmap White(PixelFormat f) {
     Bitmap bmp(kSide, kSide, f);
     FillBitmap(bmp, clWhite);
-    return bmp;
-}
-
-// A photograph-like picture: smooth gradients, every pixel different from its neighbours.
-Bitmap Photo(PixelFormat f) {
-    Bitmap bmp(kSide, kSide, PixelFormat::Bit24);
-    for (int y = 0; y < kSide; ++y) {
-        std::uint8_t* row = bmp.ScanLine(y);
-        for (int x = 0; x < kSide * 3; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y * 13);
-    }
-    bmp.SetPixelFormat(f);
     return bmp;
 }
 
@@ -81,7 +72,7 @@ void FloodFillCorridor(benchmark::State& state, PixelFormat f) {
 }
 
 void DrawWhole(benchmark::State& state, PixelFormat from, PixelFormat to, bool transparent) {
-    Bitmap src = Photo(from);
+    Bitmap src = rasto::bench::Photo(kSide, kSide, from);
     Bitmap dst = White(to);
     Canvas c(dst);
     TColor skip = BottomLeftColor(src);

@@ -6,6 +6,8 @@
 #include "effects/VexBitmapEffects.h"
 #include "raster/Bitmap.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,23 +19,12 @@ namespace {
 
 constexpr int kW = 4000, kH = 3000;
 
-Bitmap Photo(PixelFormat f) {
-    Bitmap bmp(kW, kH, PixelFormat::Bit24);
-    for (int y = 0; y < kH; ++y) {
-        std::uint8_t* row = bmp.ScanLine(y);
-        for (int x = 0; x < kW * 3; ++x)
-            row[x] = static_cast<std::uint8_t>((x / 3) * 7 + y * 13 + x % 3 * 50);
-    }
-    bmp.SetPixelFormat(f);
-    return bmp;
-}
-
 const Bitmap& Cached(PixelFormat f) {
     static Bitmap pictures[8];
     static bool made[8] = {};
     auto i = static_cast<std::size_t>(f);
     if (!made[i]) {
-        pictures[i] = Photo(f);
+        pictures[i] = rasto::bench::Photo(kW, kH, f);
         made[i] = true;
     }
     return pictures[i];

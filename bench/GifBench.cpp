@@ -5,6 +5,8 @@
 #include "formats/GIFImage.h"
 #include "raster/Bitmap.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 using namespace rasto;
+using rasto::bench::PlainCopy;
 
 namespace {
 
@@ -42,16 +45,6 @@ const Bitmap& Source() {
 const std::vector<std::uint8_t>& GifFile() {
     static const std::vector<std::uint8_t> file = EncodePicture(FileKind::Gif, Source());
     return file;
-}
-
-void PlainCopy(benchmark::State& state, std::size_t bytes) {
-    std::vector<std::uint8_t> src(bytes, 1);
-    for (auto _ : state) {
-        std::vector<std::uint8_t> dst(bytes);
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 // As many bytes as the decoded picture in the device format.

@@ -3,12 +3,15 @@
 #include "document/Files.h"
 #include "formats/JPEGImage.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 using namespace rasto;
+using rasto::bench::PlainCopy;
 
 namespace {
 
@@ -82,16 +85,6 @@ const Bitmap& PhotoBitmap() {
 const std::vector<std::uint8_t>& JpegBytes() {
     static const std::vector<std::uint8_t> bytes = CompressJPEG(PhotoBitmap(), JPEGDefaults());
     return bytes;
-}
-
-void PlainCopy(benchmark::State& state, std::size_t bytes) {
-    std::vector<std::uint8_t> src(bytes, 1);
-    for (auto _ : state) {
-        std::vector<std::uint8_t> dst(bytes);
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 const std::size_t kDevicePicture = RowBytes(kW, 32) * kH;
