@@ -1,7 +1,9 @@
 #include "Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -50,7 +52,9 @@ public:
         }
         FOpen->setNameFilters(QtFilters(filters));
         ShowFilterTexts(FOpen, filters);
-        if (FOpen->exec() != QDialog::Accepted || FOpen->selectedFiles().isEmpty()) return {};
+        const int r = FOpen->exec();
+        HideCompleter(FOpen);
+        if (r != QDialog::Accepted || FOpen->selectedFiles().isEmpty()) return {};
         return FOpen->selectedFiles().first();
     }
 
@@ -67,7 +71,9 @@ public:
             ShowFilterTexts(FSave, filters);
         }
         FSave->setDefaultSuffix(defaultSuffix);
-        if (FSave->exec() != QDialog::Accepted || FSave->selectedFiles().isEmpty()) return {};
+        const int r = FSave->exec();
+        HideCompleter(FSave);
+        if (r != QDialog::Accepted || FSave->selectedFiles().isEmpty()) return {};
         return FSave->selectedFiles().first();
     }
 
@@ -83,6 +89,14 @@ public:
     }
 
 private:
+    // A file name typed and accepted with Enter can leave the name completer's list open after
+    // the dialog has gone (with no window manager to close it); it goes with the dialog.
+    static void HideCompleter(QFileDialog* dialog) {
+        if (!dialog) return;
+        for (QCompleter* c : dialog->findChildren<QCompleter*>())
+            if (c->popup()) c->popup()->hide();
+    }
+
     // Kept between uses so the dialogs remember their folder and name; they go with their parent.
     QPointer<QFileDialog> FOpen;
     QPointer<QFileDialog> FSave;
