@@ -1,4 +1,5 @@
 // The BMP reader as File > Open uses it: any input either loads within the limits or throws Error.
+#include "FuzzSupport.h"
 #include "document/Files.h"
 #include "raster/Error.h"
 
@@ -11,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Touch every pixel and write the picture back: both must stay inside the buffers. A tiny
         // run-length file may rightly describe a huge blank picture; walking that is only slow.
         if (std::uint64_t(picture.Width()) * std::uint64_t(picture.Height()) > (1u << 22)) return 0;
-        std::uint32_t sum = 0;
-        for (int y = 0; y < picture.Height(); ++y)
-            for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
-        (void)sum;
+        rasto::fuzz::TouchEveryPixel(picture);
         (void)picture.SaveToStream();
     } catch (const rasto::Error&) {
     }

@@ -1,5 +1,6 @@
 // The JPEG reader as File > Open uses it, on a true-colour and on a 256-colour screen, and the
 // writer on what was read: any input either loads within the limits or throws Error.
+#include "FuzzSupport.h"
 #include "document/Files.h"
 #include "formats/JPEGImage.h"
 #include "raster/Error.h"
@@ -21,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rasto::SetScreenColorDepth(depth);
         try {
             rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Jpeg, bytes);
-            std::uint32_t sum = 0;
-            for (int y = 0; y < picture.Height(); ++y)
-                for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
-            (void)sum;
+            rasto::fuzz::TouchEveryPixel(picture);
             if (depth == 32) (void)rasto::EncodePicture(rasto::FileKind::Jpeg, picture);
         } catch (const rasto::Error&) {
         }

@@ -1,4 +1,5 @@
 // The PCX reader as File > Open uses it: any input either loads within the limits or throws Error.
+#include "FuzzSupport.h"
 #include "document/Files.h"
 #include "formats/Pcxctrl.h"
 #include "raster/Error.h"
@@ -23,10 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Pcx, bytes);
         // Touch every pixel and write the picture back: both must stay inside the buffers.
-        std::uint32_t sum = 0;
-        for (int y = 0; y < picture.Height(); ++y)
-            for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
-        (void)sum;
+        rasto::fuzz::TouchEveryPixel(picture);
         (void)picture.SaveToStream();
     } catch (const rasto::Error&) {
     }

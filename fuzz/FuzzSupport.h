@@ -1,0 +1,20 @@
+// What the fuzz targets share.
+#pragma once
+
+#include "raster/Bitmap.h"
+
+#include <cstdint>
+
+namespace rasto::fuzz {
+
+// Reads every pixel of a decoded picture, so a picture whose rows are shorter than its size
+// claims shows up under the address sanitizer.
+inline void TouchEveryPixel(const Bitmap& picture) {
+    std::uint32_t sum = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
+    volatile std::uint32_t keep = sum;
+    (void)keep;
+}
+
+} // namespace rasto::fuzz
