@@ -1,0 +1,84 @@
+// Showing a 1000 x 1000 picture at zoom 8,0 in a document window: one frame is a scroll by one
+// step and the repaint of what it exposes, or the repaint of the whole visible part. Beside it,
+// the floor: one plain draw of an image of the visible part's size into an image of that size.
+#include "BenchSupport.h"
+#include "app/ChildU.h"
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+
+using namespace rasto;
+
+namespace {
+
+constexpr int kSide = 1000;
+
+struct Shown {
+    TForm1 Form;
+    TChild* Child = nullptr;
+    explicit Shown(int typeIndex) {
+        Form.resize(1280, 1000);
+        Form.show();
+        Child = Form.NewPicture(kSide, kSide, typeIndex, clWhite);
+        Child->Picture().Assign(bench::Photo(kSide, kSide, Child->Picture().Format()));
+        Child->Edit1 = QStringLiteral("8,0");
+        Child->SizeImageToZoom();
+        Child->FormResize();
+        QApplication::processEvents();
+    }
+};
+
+void BM_PlainDrawOfTheVisiblePart(benchmark::State& state) {
+    Shown shown(4);
+    const QSize size = shown.Child->ScrollBox1->viewport()->size();
+    QImage source(size, QImage::Format_RGB32), target(size, QImage::Format_RGB32);
+    source.fill(Qt::gray);
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.drawImage(0, 0, source);
+        p.end();
+        benchmark::DoNotOptimize(target.bits());
+    }
+    state.counters["visible_px"] = size.width() * size.height();
+}
+
+void BM_ScrollAndRepaint(benchmark::State& state) {
+    Shown shown(static_cast<int>(state.range(0)));
+    QScrollBar* bar = shown.Child->ScrollBox1->verticalScrollBar();
+    int step = 8;
+    for (auto _ : state) {
+        if (bar->value() + step > bar->maximum() || bar->value() + step < 0) step = -step;
+        bar->setValue(bar->value() + step);
+        shown.Child->Image->repaint(shown.Child->Image->visibleRegion().boundingRect());
+    }
+    state.counters["visible_px"] = shown.Child->Image->visibleRegion().boundingRect().width() *
+                                   shown.Child->Image->visibleRegion().boundingRect().height();
+}
+
+void BM_RepaintVisiblePart(benchmark::State& state) {
+    Shown shown(static_cast<int>(state.range(0)));
+    const QRect visible = shown.Child->Image->visibleRegion().boundingRect();
+    for (auto _ : state) shown.Child->Image->repaint(visible);
+    state.counters["visible_px"] = visible.width() * visible.height();
+}
+
+} // namespace
+
+// Picture types by the New dialog's index: 0 1-bit, 1 4-bit, 2 8-bit, 3 16-bit, 4 24-bit.
+BENCHMARK(BM_PlainDrawOfTheVisiblePart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollAndRepaint)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintVisiblePart)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
