@@ -195,8 +195,9 @@ protected:
                 << m;
         for (QToolBar* bar : {Form->ToolBar2, Form->ToolBar3})
             for (QToolButton* b : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-                if (b->objectName().startsWith(QStringLiteral("ToolButton")))
+                if (b->objectName().startsWith(QStringLiteral("ToolButton"))) {
                     EXPECT_EQ(b->isEnabled(), on) << b->objectName().toStdString();
+                }
         for (const char* i : kAlwaysItems) EXPECT_TRUE(Item(i)->isEnabled()) << i;
         for (const char* b : {"ToolButton1", "ToolButton3", "ToolButton49", "ToolButton50"})
             EXPECT_TRUE(Button(b)->isEnabled()) << b;
@@ -459,7 +460,9 @@ TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutWhereDesigned) {
     for (const Place& p : places) {
         SCOPED_TRACE(p.Name);
         EXPECT_EQ(p.Control->size(), p.Size);
-        if (p.At) EXPECT_EQ(p.Control->mapTo(panel, QPoint(0, 0)), *p.At);
+        if (p.At) {
+            EXPECT_EQ(p.Control->mapTo(panel, QPoint(0, 0)), *p.At);
+        }
     }
     // Where the swatches overlap, the pen swatch is the one on top.
     const QPoint overlap(30, 150);

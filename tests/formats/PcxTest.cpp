@@ -49,6 +49,7 @@ struct PcxFile {
         }
         b[65] = Planes;
         put16(66, BytesPerLine);
+        b.reserve(b.size() + Data.size() + 769);
         b.insert(b.end(), Data.begin(), Data.end());
         if (Palette) {
             b.push_back(Marker);

@@ -62,8 +62,9 @@ TEST_P(CursorSlots, IsAThirtyTwoSquareDrawingAroundItsHotSpot) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     int nx = x + dx, ny = y + dy;
-                    if (nx >= 0 && nx < 32 && ny >= 0 && ny < 32)
+                    if (nx >= 0 && nx < 32 && ny >= 0 && ny < 32) {
                         EXPECT_TRUE(Set(mask, nx, ny)) << "rim at " << nx << "," << ny;
+                    }
                 }
         }
     EXPECT_GE(inked, 20) << "a drawing, not a dot";
