@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/WindowManager.h"
+#include "document/SafeSave.h"
 #include "formats/JPEGImage.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QStyle>
 
 int main(int argc, char** argv) {
+    rasto::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     // Pictures decode for the screen they will be shown on: 256 colours or fewer get the
     // quantised and dithered paths. Decided once, before any picture is opened.

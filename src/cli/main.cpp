@@ -22,7 +22,12 @@ constexpr const char* kUsage =
     "  rasto-cli convert IN OUT\n"
     "  rasto-cli apply IN OUT OP [OP ...] [--pen RRGGBB] [--brush RRGGBB]\n"
     "  rasto-cli new W H TYPE RRGGBB OUT\n"
-    "  rasto-cli jpeg IN OUT --degree N [--progressive]\n";
+    "  rasto-cli jpeg IN OUT --degree N [--progressive]\n"
+    "every command that writes OUT also takes --sync (flush OUT to disk before it replaces the old "
+    "file)\n";
+
+// Batch work leaves flushing to the system unless asked, as batch tools do.
+rasto::Durability gDurability = rasto::Durability::Lazy;
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -59,7 +64,7 @@ int Info(const std::vector<std::string>& args) {
 int Convert(const std::vector<std::string>& args) {
     if (args.size() != 2) return Usage();
     rasto::Bitmap picture = rasto::OpenPicture(args[0]);
-    rasto::SavePicture(picture, args[1]);
+    rasto::SavePicture(picture, args[1], gDurability);
     return 0;
 }
 
@@ -72,7 +77,7 @@ int New(const std::vector<std::string>& args) {
         return Usage();
     rasto::Bitmap picture = rasto::MakeNewPicture(static_cast<int>(w), static_cast<int>(h),
                                                   static_cast<int>(type), color);
-    rasto::SavePicture(picture, args[4]);
+    rasto::SavePicture(picture, args[4], gDurability);
     return 0;
 }
 
@@ -97,7 +102,7 @@ int Jpeg(const std::vector<std::string>& args) {
     comp.CompressionQuality = static_cast<int>(100 - degree);
     comp.Progressive = progressive;
     try {
-        comp.CompressToFile(picture, files[1]);
+        rasto::WriteFileAtomic(files[1], comp.CompressToStream(picture), gDurability);
     } catch (const std::exception&) {
         throw rasto::Error(rasto::kSaveFailedText);
     }
@@ -149,7 +154,7 @@ int Apply(const std::vector<std::string>& args) {
         else
             rasto::ClearPicture(picture, brush);
     }
-    rasto::SavePicture(picture, files[1]);
+    rasto::SavePicture(picture, files[1], gDurability);
     return 0;
 }
 
@@ -163,9 +168,16 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
 #endif
+    rasto::IgnoreFileSizeSignal();
     if (argc < 2) return Usage();
     std::string command = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--sync" && command != "info")
+            gDurability = rasto::Durability::Flushed;
+        else
+            args.emplace_back(argv[i]);
+    }
     try {
         if (command == "info") return Info(args);
         if (command == "convert") return Convert(args);

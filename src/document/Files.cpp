@@ -164,38 +164,6 @@ private:
     std::vector<std::uint8_t> FCopy;
 };
 
-// Gathers small pieces into large writes.
-class BufferedFile {
-public:
-    explicit BufferedFile(int fd) : FFd(fd) { FBuffer.reserve(kSize); }
-    void Write(const std::uint8_t* data, std::size_t size) {
-        if (FBuffer.size() + size > kSize) Flush();
-        if (size >= kSize)
-            WriteAll(data, size);
-        else
-            FBuffer.insert(FBuffer.end(), data, data + size);
-    }
-    void Flush() {
-        WriteAll(FBuffer.data(), FBuffer.size());
-        FBuffer.clear();
-    }
-
-private:
-    static constexpr std::size_t kSize = 1 << 20;
-    int FFd;
-    std::vector<std::uint8_t> FBuffer;
-
-    void WriteAll(const std::uint8_t* data, std::size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(FFd, data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Error("Cannot write file");
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-    }
-};
-
 } // namespace
 
 Bitmap OpenPicture(const std::string& path) {
@@ -209,15 +177,16 @@ Bitmap OpenPicture(const std::string& path) {
     }
 }
 
-void SavePicture(const Bitmap& picture, const std::string& path) {
+void SavePicture(const Bitmap& picture, const std::string& path, Durability durability) {
     try {
         FileKind kind = KindOfName(path);
         if (kind == FileKind::None) throw Error(kSaveFailedText);
         if (kind == FileKind::Bmp || kind == FileKind::Pcx) {
             // BMP data goes to the file row by row, without a copy of the whole picture.
-            WriteFileAtomic(path, [&picture](const ByteSink& sink) { picture.SaveToStream(sink); });
+            WriteFileAtomic(
+                path, [&picture](const ByteSink& sink) { picture.SaveToStream(sink); }, durability);
         } else {
-            WriteFileAtomic(path, EncodePicture(kind, picture));
+            WriteFileAtomic(path, EncodePicture(kind, picture), durability);
         }
     } catch (const std::exception&) {
         throw Error(kSaveFailedText);
@@ -238,37 +207,6 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     ::close(fd);
     bytes.resize(done); // a file that shrank while read is read as it now is
     return bytes;
-}
-
-void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce) {
-    std::string scratch = path + ".rasto-XXXXXX";
-    int fd = ::mkstemp(scratch.data());
-    if (fd < 0) throw Error("Cannot create file");
-    bool ok = true;
-    try {
-        BufferedFile out(fd);
-        produce([&out](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
-        out.Flush();
-    } catch (...) {
-        ok = false;
-    }
-    // The file takes the permissions a newly created file would get, not mkstemp's 0600.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat old {};
-    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-    ok = ok && ::fchmod(fd, mode) == 0;
-    ok = ::close(fd) == 0 && ok;
-    // Only a complete file replaces the old one; until then the old one stays as it was.
-    ok = ok && ::rename(scratch.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(scratch.c_str());
-        throw Error("Cannot write file");
-    }
-}
-
-void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
-    WriteFileAtomic(path, [bytes](const ByteSink& sink) { sink(bytes.data(), bytes.size()); });
 }
 
 } // namespace rasto

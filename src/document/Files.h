@@ -8,9 +8,10 @@
 //
 // Failures throw Error with the fixed texts kOpenFailedText and kSaveFailedText; the codec's own
 // text is not passed on. Saving writes a new file beside the target and renames it over the
-// target only when complete, so a failed save never damages an existing file.
+// target only when complete, so a failed save never damages an existing file (SafeSave.h).
 #pragma once
 
+#include "SafeSave.h"
 #include "raster/Bitmap.h"
 
 #include <cstdint>
@@ -46,14 +47,11 @@ Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& tar
 
 // Whole commands on files: throw Error(kOpenFailedText) / Error(kSaveFailedText).
 Bitmap OpenPicture(const std::string& path);
-void SavePicture(const Bitmap& picture, const std::string& path);
+// Saving replaces the file as WriteFileAtomic does (SafeSave.h).
+void SavePicture(const Bitmap& picture, const std::string& path,
+                 Durability durability = Durability::Flushed);
 
-// Plain file access used by the commands above. ReadFileBytes throws Error on any failure;
-// WriteFileAtomic writes beside the target and renames it over the target, removing its scratch
-// file on failure.
+// Plain file access used by the commands above; throws Error on any failure.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
-void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
-// The same, with the bytes handed to a sink by `produce`; an exception from it fails the write.
-void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce);
 
 } // namespace rasto

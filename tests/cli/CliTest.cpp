@@ -137,6 +137,34 @@ TEST_F(CliTest, ConvertReplacesAnExistingFileWhole) {
     EXPECT_EQ(OpenPicture(out).Format(), PixelFormat::Bit1);
 }
 
+TEST_F(CliTest, SyncIsTakenByEveryCommandThatWrites) {
+    const std::string in = Data("raster/data/pal8.bmp");
+    EXPECT_EQ(RunCli("convert --sync " + in + " " + Out("a.bmp")).Status, 0);
+    EXPECT_EQ(RunCli("apply " + in + " " + Out("b.bmp") + " negative --sync").Status, 0);
+    EXPECT_EQ(RunCli("new 3 2 1 FF0000 " + Out("c.bmp") + " --sync").Status, 0);
+    EXPECT_EQ(RunCli("jpeg " + in + " " + Out("d.jpg") + " --degree 10 --sync").Status, 0);
+    EXPECT_EQ(OpenPicture(Out("b.bmp")).Width(), 13);
+    EXPECT_EQ(OpenPicture(Out("d.jpg")).Height(), 7);
+}
+
+// A file-size limit makes writes fail; the program reports it instead of dying of SIGXFSZ.
+TEST_F(CliTest, FileSizeLimitGivesTheSaveError) {
+    const std::string out = Out("big.bmp");
+    std::string command = "sh -c 'ulimit -f 1; exec " + std::string(RASTO_CLI) +
+                          " new 2000 2000 4 FF0000 " + out + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string output;
+    char buf[256];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(output, "Nie można zapisać pliku.\n");
+    EXPECT_TRUE(fs::is_empty(Dir));
+}
+
 TEST_F(CliTest, NewMakesEachPictureType) {
     struct {
         const char* Type;
