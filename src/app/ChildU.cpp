@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "MainWindow.h"
+#include "QtColor.h"
 #include "raster/Numeric.h"
 
 #include <QCloseEvent>
@@ -31,10 +32,6 @@ protected:
         p.fillRect(e->rect(), QBrush(QColor(192, 192, 192), Qt::DiagCrossPattern));
     }
 };
-
-QRgb ToQRgb(TColor c) {
-    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 QList<QRgb> ColorTable(const Palette& palette, int size) {
     QList<QRgb> table(size, qRgb(0, 0, 0)); // indices past the palette read as black

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "QtColor.h"
+
 #include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
@@ -78,10 +80,9 @@ public:
     }
 
     std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override {
-        QColor c = QColorDialog::getColor(
-            QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), parent);
+        QColor c = QColorDialog::getColor(ToQColor(initial), parent);
         if (!c.isValid()) return {};
-        return RGB(c.red(), c.green(), c.blue());
+        return FromQColor(c);
     }
 
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override {

@@ -24,7 +24,8 @@ public:
     virtual std::optional<QString> OpenFileName(QWidget* parent, const QStringList& filters) = 0;
     // A file to save; `defaultFilter` indexes `filters`; `defaultSuffix` without the dot.
     virtual std::optional<QString> SaveFileName(QWidget* parent, const QStringList& filters,
-                                                int defaultFilter, const QString& defaultSuffix) = 0;
+                                                int defaultFilter,
+                                                const QString& defaultSuffix) = 0;
     // A colour, starting at `initial`. Empty when cancelled.
     virtual std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) = 0;
     // The application's one error report: message box with an error icon and OK.

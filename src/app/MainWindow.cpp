@@ -4,8 +4,10 @@
 #include "ChildU.h"
 #include "Cursors.h"
 #include "Dialogs.h"
+#include "Hint.h"
 #include "NewU.h"
 #include "PalettePicture.h"
+#include "QtColor.h"
 #include "raster/Numeric.h"
 #include "ui/ALStatusBar.h"
 #include "ui/ExTrackBar.h"
@@ -37,25 +39,11 @@ namespace rasto {
 
 namespace {
 
-TForm1* gForm1 = nullptr;
-
-QColor ToQColor(TColor c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 void PaintSwatch(QFrame* frame, TColor color) {
     QPalette pal = frame->palette();
     pal.setColor(QPalette::Window, ToQColor(color));
     frame->setPalette(pal);
     frame->setAutoFillBackground(true);
-}
-
-// "Short|Long": the short part is the tooltip, the long part goes to the status bar.
-void SetHint(QWidget* w, const QString& hint) {
-    if (hint.isEmpty()) return;
-    int bar = hint.indexOf(QLatin1Char('|'));
-    w->setToolTip(bar < 0 ? hint : hint.left(bar));
-    w->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
 // A caption strip of a floating panel: 13 pixels, centred, in the active-caption colours.
@@ -77,16 +65,11 @@ QLabel* CaptionStrip(const QString& text, QWidget* parent, int width) {
 
 } // namespace
 
-TForm1* Form1() {
-    return gForm1;
-}
-
 QString TForm1::AppTitle() {
     return QStringLiteral("Rasto 0.2 \"beta\" by the Rasto team");
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-    if (!gForm1) gForm1 = this;
     setObjectName(QStringLiteral("Form1"));
     resize(669, 414);
     CreateMenusAndBars();
@@ -114,35 +97,33 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-    // FormDestroy: ClipBitmap goes with the window. The documents are destroyed after this
-    // part of the window, so their activation must no longer reach it.
+    // The documents are destroyed after this part of the window, so their activation must no
+    // longer reach it.
     disconnect(ClientArea, nullptr, this, nullptr);
-    if (gForm1 == this) gForm1 = nullptr;
 }
 
 void TForm1::FormCreate() {
     setWindowTitle(AppTitle());
     // The program's icon: its palette in small, also on each document window.
     setWindowIcon(QIcon(QPixmap::fromImage(PalettePicture().scaled(16, 16))));
-    CurrentTool = 0;
+    FCurrentTool = 0;
     for (int slot = 1; slot <= kCursorSlotCount; ++slot) ToolCursor(slot);
     for (QWidget* w : std::initializer_list<QWidget*>{Palette1, PenColor, BrushColor})
         w->setCursor(ToolCursor(crPobCol));
     PenStyleBox->setCurrentIndex(PenStyleBox->findText(QStringLiteral("Solid")));
     BrushStyleBox->setCurrentIndex(BrushStyleBox->findText(QStringLiteral("Clear")));
-    ClipBitmap = Bitmap();
+    FClipBitmap = Bitmap();
     // The menus and buttons of the documents wait for the first document.
     ResetToNoDocument();
-    for (QToolButton* b : {ToolButton20, ToolButton23, ToolButton19, ToolButton21, ToolButton47})
-        b->setEnabled(false);
     for (QAction* a : {Cofnij1, Powtrz1, Kopiuj1, Wklej1, Wytnij1}) a->setEnabled(false);
 }
 
 QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
-                         const QString& shortcut, void (TForm1::*handler)()) {
+                         const QString& shortcut, void (TForm1::*handler)(), const QString& hint) {
     auto* a = new QAction(caption, this);
     a->setObjectName(QLatin1String(name));
     if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+    SetHint(a, hint);
     if (handler) connect(a, &QAction::triggered, this, handler);
     menu->addAction(a);
     // Shortcuts work also while their menu is hidden.
@@ -150,13 +131,19 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
     return a;
 }
 
-QToolButton* TForm1::AddButton(QToolBar* bar, const char* name, const QString& hint,
-                               void (TForm1::*handler)()) {
+QToolButton* TForm1::AddButton(QToolBar* bar, const char* name, QAction* action) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QLatin1String(name));
     b->setAutoRaise(true);
-    SetHint(b, hint);
-    if (handler) connect(b, &QToolButton::clicked, this, handler);
+    // The button takes the action's picture, hints and enabled state, and triggers it.
+    b->setDefaultAction(action);
+    // A command without a hint shows none; Qt would show its caption.
+    if (action->statusTip().isEmpty()) {
+        auto noTip = [b] { b->setToolTip(QString()); };
+        noTip();
+        // The button takes the action's tip again at every change, before `changed` is sent.
+        connect(action, &QAction::changed, b, noTip);
+    }
     bar->addWidget(b);
     return b;
 }
@@ -198,16 +185,18 @@ void TForm1::CreateMenusAndBars() {
     Okno1->setObjectName(QStringLiteral("Okno1"));
     Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
 
-    QStyle* st = style();
     // File.
     Nowy1 = AddItem(Plik1, "Nowy1", QStringLiteral("&Nowy"), QStringLiteral("Ctrl+N"),
-                    &TForm1::ToolButton1Click);
+                    &TForm1::ToolButton1Click,
+                    QStringLiteral("Nowy|Kliknij aby utworzyć nowy obrazek "));
     Plik1->addSeparator();
     Otwrz1 = AddItem(Plik1, "Otwrz1", QStringLiteral("&Otwórz"), QStringLiteral("Ctrl+O"),
-                     &TForm1::ToolButton3Click);
+                     &TForm1::ToolButton3Click,
+                     QStringLiteral("Otwórz|Kliknij aby otworzyć istniejący obrazek"));
     Plik1->addSeparator();
     Zapisz1 = AddItem(Plik1, "Zapisz1", QStringLiteral("&Zapisz"), QStringLiteral("Ctrl+S"),
-                      &TForm1::ToolButton15Click);
+                      &TForm1::ToolButton15Click,
+                      QStringLiteral("Zapisz|Kliknij aby zapisać aktualny obrazek"));
     Zapiszjako1 = AddItem(Plik1, "Zapiszjako1", QStringLiteral("Zapisz jako..."), QString(),
                           &TForm1::Zapiszjako1Click);
     Plik1->addSeparator();
@@ -217,95 +206,32 @@ void TForm1::CreateMenusAndBars() {
                           QString(), &TForm1::DoJPEGFile1Click);
     Plik1->addSeparator();
     Drukuj1 = AddItem(Plik1, "Drukuj1", QStringLiteral("&Drukuj..."), QStringLiteral("Ctrl+P"),
-                      &TForm1::ToolButton17Click);
+                      &TForm1::ToolButton17Click,
+                      QStringLiteral("Drukuj|Kliknij aby wydrukować aktualny obrazek"));
     Plik1->addSeparator();
     Zamknij1 = AddItem(Plik1, "Zamknij1", QStringLiteral("Za&mknij"), QStringLiteral("Alt+F4"),
                        &TForm1::Zamknij1Click);
 
     // Edit.
     Cofnij1 = AddItem(Edycja1, "Cofnij1", QStringLiteral("Cofnij"), QStringLiteral("Ctrl+Z"),
-                      &TForm1::ToolButton20Click);
-    Powtrz1 = AddItem(Edycja1, "Powtrz1", QStringLiteral("Powtórz"), QStringLiteral("Ctrl+Y"),
-                      &TForm1::ToolButton23Click);
+                      &TForm1::ToolButton20Click, QStringLiteral("Cofnij|Cofa ostatnią operację"));
+    Powtrz1 =
+        AddItem(Edycja1, "Powtrz1", QStringLiteral("Powtórz"), QStringLiteral("Ctrl+Y"),
+                &TForm1::ToolButton23Click, QStringLiteral("Powtórz|Powtarza cofniętą operację"));
     Edycja1->addSeparator();
-    Kopiuj1 = AddItem(Edycja1, "Kopiuj1", QStringLiteral("&Kopiuj"), QStringLiteral("Ctrl+C"),
-                      &TForm1::ToolButton19Click);
+    Kopiuj1 =
+        AddItem(Edycja1, "Kopiuj1", QStringLiteral("&Kopiuj"), QStringLiteral("Ctrl+C"),
+                &TForm1::ToolButton19Click, QStringLiteral("Kopiuj|Kopiuje obrazek do schowka"));
     Wklej1 = AddItem(Edycja1, "Wklej1", QStringLiteral("&Wklej"), QStringLiteral("Ctrl+V"),
-                     &TForm1::ToolButton21Click);
-    Wytnij1 = AddItem(Edycja1, "Wytnij1", QStringLiteral("Wy&tnij"), QStringLiteral("Ctrl+X"),
-                      &TForm1::ToolButton47Click);
+                     &TForm1::ToolButton21Click, QStringLiteral("Wklej|Wkleja obrazek ze schowka"));
+    Wytnij1 =
+        AddItem(Edycja1, "Wytnij1", QStringLiteral("Wy&tnij"), QStringLiteral("Ctrl+X"),
+                &TForm1::ToolButton47Click, QStringLiteral("Wytnij|Wycina obrazek do schowka"));
 
     // Image: the rotation items come from the effect table.
     Obr1 = Obraz1->addMenu(QStringLiteral("&Obróć"));
     Obr1->setObjectName(QStringLiteral("Obr1"));
     Obraz1->addSeparator();
-
-    // ToolBar1: New, Open, Save | Print | Undo, Redo | Copy, Paste, Cut | Help, About.
-    ToolButton1 = AddButton(ToolBar1, "ToolButton1",
-                            QStringLiteral("Nowy|Kliknij aby utworzyć nowy obrazek "),
-                            &TForm1::ToolButton1Click);
-    ToolButton3 = AddButton(ToolBar1, "ToolButton3",
-                            QStringLiteral("Otwórz|Kliknij aby otworzyć istniejący obrazek"),
-                            &TForm1::ToolButton3Click);
-    ToolButton15 = AddButton(ToolBar1, "ToolButton15",
-                             QStringLiteral("Zapisz|Kliknij aby zapisać aktualny obrazek"),
-                             &TForm1::ToolButton15Click);
-    ToolBar1->addSeparator();
-    ToolButton17 = AddButton(ToolBar1, "ToolButton17",
-                             QStringLiteral("Drukuj|Kliknij aby wydrukować aktualny obrazek"),
-                             &TForm1::ToolButton17Click);
-    ToolBar1->addSeparator();
-    ToolButton20 =
-        AddButton(ToolBar1, "ToolButton20", QStringLiteral("Cofnij|Cofa ostatnią operację"),
-                  &TForm1::ToolButton20Click);
-    ToolButton23 =
-        AddButton(ToolBar1, "ToolButton23", QStringLiteral("Powtórz|Powtarza cofniętą operację"),
-                  &TForm1::ToolButton23Click);
-    ToolBar1->addSeparator();
-    ToolButton19 =
-        AddButton(ToolBar1, "ToolButton19", QStringLiteral("Kopiuj|Kopiuje obrazek do schowka"),
-                  &TForm1::ToolButton19Click);
-    ToolButton21 =
-        AddButton(ToolBar1, "ToolButton21", QStringLiteral("Wklej|Wkleja obrazek ze schowka"),
-                  &TForm1::ToolButton21Click);
-    ToolButton47 =
-        AddButton(ToolBar1, "ToolButton47", QStringLiteral("Wytnij|Wycina obrazek do schowka"),
-                  &TForm1::ToolButton47Click);
-    ToolBar1->addSeparator();
-    ToolButton49 =
-        AddButton(ToolBar1, "ToolButton49", QStringLiteral("Pomoc|Kliknij aby uzyskać pomoc"),
-                  &TForm1::Tematypomocy1Click);
-    ToolButton50 = AddButton(
-        ToolBar1, "ToolButton50",
-        QStringLiteral("O Programie...|Kliknij aby dowiedzieć się więcej o programie Rasto"),
-        &TForm1::OProgramie1Click);
-
-    const std::pair<QToolButton*, QStyle::StandardPixmap> icons[] = {
-        {ToolButton1, QStyle::SP_FileIcon},
-        {ToolButton3, QStyle::SP_DialogOpenButton},
-        {ToolButton15, QStyle::SP_DialogSaveButton},
-        {ToolButton17, QStyle::SP_FileDialogDetailedView},
-        {ToolButton20, QStyle::SP_ArrowBack},
-        {ToolButton23, QStyle::SP_ArrowForward},
-        {ToolButton19, QStyle::SP_FileDialogNewFolder},
-        {ToolButton21, QStyle::SP_FileDialogContentsView},
-        {ToolButton47, QStyle::SP_TrashIcon},
-        {ToolButton49, QStyle::SP_DialogHelpButton},
-        {ToolButton50, QStyle::SP_MessageBoxInformation},
-    };
-    for (const auto& [button, pixmap] : icons) button->setIcon(st->standardIcon(pixmap));
-    Nowy1->setIcon(ToolButton1->icon());
-    Otwrz1->setIcon(ToolButton3->icon());
-    Zapisz1->setIcon(ToolButton15->icon());
-    Drukuj1->setIcon(ToolButton17->icon());
-    Cofnij1->setIcon(ToolButton20->icon());
-    Powtrz1->setIcon(ToolButton23->icon());
-    Kopiuj1->setIcon(ToolButton19->icon());
-    Wklej1->setIcon(ToolButton21->icon());
-    Wytnij1->setIcon(ToolButton47->icon());
-
-    CreateEffectCommands();
-    CreateToolCommands();
 
     // Window and help.
     Ssiadujco1 = AddItem(Okno1, "Ssiadujco1", QStringLiteral("&Sąsiadująco"), QString(),
@@ -314,13 +240,50 @@ void TForm1::CreateMenusAndBars() {
         AddItem(Okno1, "Kaskada1", QStringLiteral("&Kaskada"), QString(), &TForm1::Kaskada1Click);
     Uporzdkuj1 = AddItem(Okno1, "Uporzdkuj1", QStringLiteral("&Uporządkuj"), QString(),
                          &TForm1::Uporzdkuj1Click);
-    Tematypomocy1 = AddItem(Pomoc1, "Tematypomocy1", QStringLiteral("Te&maty pomocy"),
-                            QStringLiteral("F1"), &TForm1::Tematypomocy1Click);
+    Tematypomocy1 =
+        AddItem(Pomoc1, "Tematypomocy1", QStringLiteral("Te&maty pomocy"), QStringLiteral("F1"),
+                &TForm1::Tematypomocy1Click, QStringLiteral("Pomoc|Kliknij aby uzyskać pomoc"));
     Pomoc1->addSeparator();
-    OProgramie1 = AddItem(Pomoc1, "OProgramie1", QStringLiteral("&O Programie..."),
-                          QStringLiteral("Alt+O"), &TForm1::OProgramie1Click);
-    Tematypomocy1->setIcon(ToolButton49->icon());
-    OProgramie1->setIcon(ToolButton50->icon());
+    OProgramie1 = AddItem(
+        Pomoc1, "OProgramie1", QStringLiteral("&O Programie..."), QStringLiteral("Alt+O"),
+        &TForm1::OProgramie1Click,
+        QStringLiteral("O Programie...|Kliknij aby dowiedzieć się więcej o programie Rasto"));
+
+    QStyle* st = style();
+    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
+        {Nowy1, QStyle::SP_FileIcon},
+        {Otwrz1, QStyle::SP_DialogOpenButton},
+        {Zapisz1, QStyle::SP_DialogSaveButton},
+        {Drukuj1, QStyle::SP_FileDialogDetailedView},
+        {Cofnij1, QStyle::SP_ArrowBack},
+        {Powtrz1, QStyle::SP_ArrowForward},
+        {Kopiuj1, QStyle::SP_FileDialogNewFolder},
+        {Wklej1, QStyle::SP_FileDialogContentsView},
+        {Wytnij1, QStyle::SP_TrashIcon},
+        {Tematypomocy1, QStyle::SP_DialogHelpButton},
+        {OProgramie1, QStyle::SP_MessageBoxInformation},
+    };
+    for (const auto& [action, pixmap] : icons) action->setIcon(st->standardIcon(pixmap));
+
+    // ToolBar1: New, Open, Save | Print | Undo, Redo | Copy, Paste, Cut | Help, About.
+    ToolButton1 = AddButton(ToolBar1, "ToolButton1", Nowy1);
+    ToolButton3 = AddButton(ToolBar1, "ToolButton3", Otwrz1);
+    ToolButton15 = AddButton(ToolBar1, "ToolButton15", Zapisz1);
+    ToolBar1->addSeparator();
+    ToolButton17 = AddButton(ToolBar1, "ToolButton17", Drukuj1);
+    ToolBar1->addSeparator();
+    ToolButton20 = AddButton(ToolBar1, "ToolButton20", Cofnij1);
+    ToolButton23 = AddButton(ToolBar1, "ToolButton23", Powtrz1);
+    ToolBar1->addSeparator();
+    ToolButton19 = AddButton(ToolBar1, "ToolButton19", Kopiuj1);
+    ToolButton21 = AddButton(ToolBar1, "ToolButton21", Wklej1);
+    ToolButton47 = AddButton(ToolBar1, "ToolButton47", Wytnij1);
+    ToolBar1->addSeparator();
+    ToolButton49 = AddButton(ToolBar1, "ToolButton49", Tematypomocy1);
+    ToolButton50 = AddButton(ToolBar1, "ToolButton50", OProgramie1);
+
+    CreateEffectCommands();
+    CreateToolCommands();
 }
 
 void TForm1::CreateSidePanels() {
@@ -541,23 +504,21 @@ void TForm1::SetBrushColor(TColor color) {
 
 void TForm1::EnableDocumentCommands() {
     for (QToolButton* b : FToolButtons) b->setEnabled(true);
-    for (QToolButton* b : FEffectButtons) b->setEnabled(true);
+    for (QAction* a : FEffectActions) a->setEnabled(true);
     for (QMenu* m : {Efekty1, Okno1, Narzdzia1, Obraz1}) m->menuAction()->setVisible(true);
-    for (QToolButton* b : {ToolButton15, ToolButton17}) b->setEnabled(true);
     for (QAction* a : {Zapisz1, Zapiszjako1, Drukuj1}) a->setEnabled(true);
     Eksportuj1->menuAction()->setEnabled(true);
 }
 
 void TForm1::ResetToNoDocument() {
     for (QToolButton* b : FToolButtons) b->setEnabled(false);
-    for (QToolButton* b : FEffectButtons) b->setEnabled(false);
+    for (QAction* a : FEffectActions) a->setEnabled(false);
     PenSize->hide();
     ElipRect->hide();
     SetPanelText(2, QString());
     SetPanelText(1, QString());
     ToolButton4->setChecked(true);
     ToolButton4Click();
-    for (QToolButton* b : {ToolButton15, ToolButton17}) b->setEnabled(false);
     for (QAction* a : {Zapisz1, Zapiszjako1, Drukuj1}) a->setEnabled(false);
     Eksportuj1->menuAction()->setEnabled(false);
     SetUndoRedo(false, false);
@@ -565,9 +526,7 @@ void TForm1::ResetToNoDocument() {
 }
 
 void TForm1::SetUndoRedo(bool undo, bool redo) {
-    ToolButton20->setEnabled(undo);
     Cofnij1->setEnabled(undo);
-    ToolButton23->setEnabled(redo);
     Powtrz1->setEnabled(redo);
 }
 
@@ -658,22 +617,9 @@ QAction* TForm1::AltShortcutItem(const QKeyEvent* e) const {
 
 void TForm1::Timer1Timer() {
     const int count = DocumentCount();
-    if (count >= 1 && !ToolButton19->isEnabled()) {
-        for (QToolButton* b : {ToolButton19, ToolButton47}) b->setEnabled(true);
-        for (QAction* a : {Kopiuj1, Wytnij1}) a->setEnabled(true);
-    } else if (count == 0) {
-        for (QToolButton* b : {ToolButton19, ToolButton47}) b->setEnabled(false);
-        for (QAction* a : {Kopiuj1, Wytnij1}) a->setEnabled(false);
-    }
+    for (QAction* a : {Kopiuj1, Wytnij1}) a->setEnabled(count >= 1);
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    const bool hasBitmap = data && data->hasImage();
-    if (hasBitmap && !ToolButton21->isEnabled()) {
-        ToolButton21->setEnabled(true);
-        Wklej1->setEnabled(true);
-    } else if (!hasBitmap) {
-        ToolButton21->setEnabled(false);
-        Wklej1->setEnabled(false);
-    }
+    Wklej1->setEnabled(data && data->hasImage());
     if (TChild* c = count >= 1 ? ActiveChild() : nullptr) {
         SetPanelText(4, c->Modified ? QStringLiteral("Modified") : QString());
         SetPanelText(5, QStringLiteral("Obraz: [X: %1px, Y: %2px]").arg(c->WymX).arg(c->WymY));
@@ -727,20 +673,20 @@ void TForm1::BrushColorDblClick() {
 // ---- floating panels ------------------------------------------------------------------------
 
 void TForm1::OCaptMouseDown(QPoint pos) {
-    PanelDrag = true;
-    PanelDragStart = pos;
+    FPanelDrag = true;
+    FPanelDragStart = pos;
 }
 
 void TForm1::OCaptMouseUp() {
-    PanelDrag = false;
+    FPanelDrag = false;
 }
 
 void TForm1::OCaptMouseMove(QPoint pos) {
-    if (PanelDrag) PenSize->move(PenSize->pos() + pos - PanelDragStart);
+    if (FPanelDrag) PenSize->move(PenSize->pos() + pos - FPanelDragStart);
 }
 
 void TForm1::Label4MouseMove(QPoint pos) {
-    if (PanelDrag) ElipRect->move(ElipRect->pos() + pos - PanelDragStart);
+    if (FPanelDrag) ElipRect->move(ElipRect->pos() + pos - FPanelDragStart);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {

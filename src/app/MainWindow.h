@@ -3,8 +3,9 @@
 // the clipboard transfer bitmap and the error report. Every command is a handler of this window
 // acting on the active document window; with no document open such a command does nothing.
 //
-// Controls keep their designer names (ToolButton20, Cofnij1, PenSizeBar) as members and as
-// object names, so tests find them with findChild.
+// Each command is one QAction shared by its menu item and its tool button, so enabling, hints
+// and triggering happen once. Controls are members named as the program names them (ToolButton20,
+// Cofnij1, PenSizeBar), also as object names, so tests find them with findChild.
 #pragma once
 
 #include "document/Undo.h"
@@ -53,7 +54,7 @@ public:
     int DocumentCount() const;
     TChild* ActiveChild() const;
     QList<TChild*> Documents() const;
-    // Step 1 of making a document: a new document window in the client area, shown and active.
+    // A new, empty document window in the client area, shown and active.
     TChild* MakeDocument();
     // New image: the document of the New dialog's OK. Throws on failure, leaving no window.
     TChild* NewPicture(int width, int height, int typeIndex, TColor background);
@@ -65,7 +66,7 @@ public:
     bool SaveDocument(TChild* child);
     void SaveAs(TChild* child, const QString& fileName);
 
-    // Shared operations of the other parts.
+    // Operations shared by the commands, the tools and the document windows.
     void SetPenColor(TColor color);
     void SetBrushColor(TColor color);
     TColor CurrentPenColor() const { return FPenColor; }
@@ -80,8 +81,7 @@ public:
 
     // The error report: message box with the text (a full stop added), the title as caption.
     void ReportError(const QString& text);
-    // Runs a command body; an error leaving it reaches the error report.
-    // Runs body; an error goes to the error report. True when body finished.
+    // Runs a command body; an error leaving it reaches the error report. True when body finished.
     bool Guarded(const std::function<void()>& body);
 
     // Status bar: six panels, or one text across the bar while a hint is shown.
@@ -93,10 +93,13 @@ public:
     // True while an effect routine runs; commands that change or close a picture wait for it.
     bool RoutineRunning() const { return FRoutineRunning; }
 
-    std::uint8_t CurrentTool = 0;
-    Bitmap ClipBitmap;
-    bool PanelDrag = false;
-    QPoint PanelDragStart;
+    // The selected tool (0 is the arrow).
+    std::uint8_t CurrentTool() const { return FCurrentTool; }
+    void SetCurrentTool(std::uint8_t tool) { FCurrentTool = tool; }
+    // The bitmap handed to and taken from the clipboard.
+    const Bitmap& ClipBitmap() const { return FClipBitmap; }
+    // True while a floating panel is dragged by its caption strip.
+    bool PanelDragging() const { return FPanelDrag; }
 
     // Frame and bars.
     QMdiArea* ClientArea = nullptr;
@@ -119,7 +122,7 @@ public:
     QMenu* Obr1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
-    // Menu items with a fixed role.
+    // Commands: each shared by its menu item and, where it has one, its tool button.
     QAction *Nowy1 = nullptr, *Otwrz1 = nullptr, *Zapisz1 = nullptr, *Zapiszjako1 = nullptr;
     QAction *DoJPEGFile1 = nullptr, *Drukuj1 = nullptr, *Zamknij1 = nullptr;
     QAction *Cofnij1 = nullptr, *Powtrz1 = nullptr, *Kopiuj1 = nullptr, *Wklej1 = nullptr,
@@ -128,7 +131,7 @@ public:
     QAction *Ssiadujco1 = nullptr, *Kaskada1 = nullptr, *Uporzdkuj1 = nullptr;
     QAction *Tematypomocy1 = nullptr, *OProgramie1 = nullptr;
 
-    // Buttons of ToolBar1 and the colour-depth button.
+    // Buttons of ToolBar1 and the colour-depth button; each shows its command's action.
     QToolButton *ToolButton1 = nullptr, *ToolButton3 = nullptr, *ToolButton15 = nullptr;
     QToolButton *ToolButton17 = nullptr, *ToolButton20 = nullptr, *ToolButton23 = nullptr;
     QToolButton *ToolButton19 = nullptr, *ToolButton21 = nullptr, *ToolButton47 = nullptr;
@@ -206,8 +209,13 @@ private:
     UndoHistory FUndo;
     bool FRoutineRunning = false;
     QProgressBar* FProgress = nullptr;
-    // Every button of ToolBar2 and of ToolBar3, for enabling them together.
-    std::vector<QToolButton*> FEffectButtons;
+    std::uint8_t FCurrentTool = 0;
+    Bitmap FClipBitmap;
+    bool FPanelDrag = false;
+    QPoint FPanelDragStart;
+    // The commands of ToolBar2 (effects and the colour depth), enabled with the first document.
+    std::vector<QAction*> FEffectActions;
+    // Every button of ToolBar3, for enabling them together.
     std::vector<QToolButton*> FToolButtons;
 
     void FormCreate();
@@ -217,10 +225,12 @@ private:
     void CreateSidePanels();
     void CreateFloatingPanels();
     void CreateStatusBar();
+    // A command: its action (object name `name`) in `menu`, its shortcut working also while the
+    // menu is hidden. A handler of nullptr leaves the connection to the caller.
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QString& shortcut,
-                     void (TForm1::*handler)());
-    QToolButton* AddButton(QToolBar* bar, const char* name, const QString& hint,
-                           void (TForm1::*handler)());
+                     void (TForm1::*handler)(), const QString& hint = QString());
+    // The tool button of a command: a button named `name` in `bar` showing `action`.
+    QToolButton* AddButton(QToolBar* bar, const char* name, QAction* action);
     void SetUndoRedo(bool undo, bool redo);
     void ShowPickedColor(TColor color);
     TColor PalettePixel(QPoint pos) const;
@@ -229,8 +239,5 @@ private:
     void ShowRestoredPicture(TChild* child);
     QAction* AltShortcutItem(const QKeyEvent* e) const;
 };
-
-// The main window of the running program (the first one created).
-TForm1* Form1();
 
 } // namespace rasto

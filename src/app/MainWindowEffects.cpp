@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "ChildU.h"
+#include "Hint.h"
 #include "effects/EffectCommands.h"
 #include "ui/ALStatusBar.h"
 
@@ -52,21 +53,15 @@ void TForm1::CreateEffectCommands() {
             ToolBar2->addSeparator();
         }
         const QString caption = QString::fromUtf8(row.Caption);
-        QAction* item =
-            AddItem(menu, row.MenuItem, caption, QString::fromUtf8(row.Shortcut), nullptr);
         const QString shortHint = QString::fromUtf8(row.ShortHint);
         QString hint;
         if (*row.ShortHint) hint = shortHint + QLatin1Char('|') + QString::fromUtf8(row.LongHint);
-        QToolButton* button = AddButton(ToolBar2, row.Button, hint, nullptr);
-        const QIcon icon =
-            GlyphIcon(shortHint.isEmpty() ? QString(caption).remove('&') : shortHint);
-        button->setIcon(icon);
-        item->setIcon(icon);
-        FEffectButtons.push_back(button);
-        // The item and the button share one click handler.
-        auto click = [this, &row] { RunEffect(row); };
-        connect(item, &QAction::triggered, this, click);
-        connect(button, &QToolButton::clicked, this, click);
+        QAction* item =
+            AddItem(menu, row.MenuItem, caption, QString::fromUtf8(row.Shortcut), nullptr, hint);
+        item->setIcon(GlyphIcon(shortHint.isEmpty() ? QString(caption).remove('&') : shortHint));
+        connect(item, &QAction::triggered, this, [this, &row] { RunEffect(row); });
+        AddButton(ToolBar2, row.Button, item);
+        FEffectActions.push_back(item);
     }
     ToolBar2->addSeparator();
 
@@ -79,11 +74,15 @@ void TForm1::CreateEffectCommands() {
         connect(item, &QAction::triggered, this, [this, i] { ColorDepthClick(i); });
         PopupMenu1->addAction(item);
     }
-    ToolButton46 = AddButton(ToolBar2, kDepthButton, QString::fromUtf8(kDepthHint), nullptr);
+    // The colour-depth button has no menu item of its own: its action only carries the hint,
+    // the picture and the enabled state; the depths are in its drop-down menu.
+    auto* depth = new QAction(this);
+    SetHint(depth, QString::fromUtf8(kDepthHint));
+    depth->setIcon(GlyphIcon(QStringLiteral("Paleta Barw")));
+    ToolButton46 = AddButton(ToolBar2, kDepthButton, depth);
     ToolButton46->setMenu(PopupMenu1);
     ToolButton46->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButton46->setIcon(GlyphIcon(QStringLiteral("Paleta Barw")));
-    FEffectButtons.push_back(ToolButton46);
+    FEffectActions.push_back(depth);
 
     Wyczy1 = AddItem(Obraz1, kClearCommand.MenuItem, QString::fromUtf8(kClearCommand.Caption),
                      QString(), &TForm1::Wyczy1Click);

@@ -103,7 +103,7 @@ void TForm1::CreateToolCommands() {
 
 void TForm1::ToolButton4Click() {
     ToolButton4->setChecked(true);
-    CurrentTool = 0;
+    FCurrentTool = 0;
     PenSize->hide();
     ElipRect->hide();
     if (TChild* c = ActiveChild()) c->Image->unsetCursor();

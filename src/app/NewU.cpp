@@ -1,6 +1,7 @@
 #include "NewU.h"
 
 #include "Dialogs.h"
+#include "QtColor.h"
 #include "document/NewImage.h"
 
 #include <QComboBox>
@@ -240,8 +241,7 @@ void TANewFrm::ShowEstimate() {
 
 void TANewFrm::ShowBackground() {
     QPalette pal = Panel1->palette();
-    pal.setColor(QPalette::Window,
-                 QColor(GetRValue(FBackground), GetGValue(FBackground), GetBValue(FBackground)));
+    pal.setColor(QPalette::Window, ToQColor(FBackground));
     pal.setColor(QPalette::WindowText, ReadableOn(FBackground));
     Panel1->setPalette(pal);
     Panel1->setText(QString::fromStdString(ColorToString(FBackground)));

@@ -48,11 +48,11 @@ protected:
 TEST_F(EditTest, EffectFrameSelectsTheArrowTakesTheSnapshotAndMarksModified) {
     const Bitmap before = Gradient(6, 4);
     TChild* d = WithPicture(before);
-    Form->CurrentTool = 5;
+    Form->SetCurrentTool(5);
     Button("ToolButton7")->setChecked(true);
     Form->PenSize->show();
     Form->RunEffect(Effect("ToolButton28")); // negative
-    EXPECT_EQ(Form->CurrentTool, 0);
+    EXPECT_EQ(Form->CurrentTool(), 0);
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
     EXPECT_FALSE(Form->PenSize->isVisible());
     EXPECT_TRUE(d->Modified);
@@ -151,10 +151,10 @@ TEST_F(EditTest, LightenKeepsTheFormatAndItsShortcutWorksWithTheMenuClosed) {
     const Palette palette = d->Picture().GetPalette();
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Form->CurrentTool = 3;
+    Form->SetCurrentTool(3);
     QTest::keyClick(Form.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_TRUE(d->Modified);
-    EXPECT_EQ(Form->CurrentTool, 0);
+    EXPECT_EQ(Form->CurrentTool(), 0);
     EXPECT_EQ(d->Picture().Format(), PixelFormat::Bit8);
     EXPECT_EQ(d->Picture().GetPalette(), palette);
     EXPECT_TRUE(UndoOn());
@@ -235,14 +235,14 @@ class DepthTest : public EditTest, public ::testing::WithParamInterface<DepthCas
 TEST_P(DepthTest, ItemConvertsAndUndoBringsTheColoursBack) {
     const Bitmap before = Gradient(7, 3);
     TChild* d = WithPicture(before);
-    Form->CurrentTool = 2;
+    Form->SetCurrentTool(2);
     Form->findChild<QAction*>(QLatin1String(GetParam().Name))->trigger();
     EXPECT_EQ(d->Picture().Format(), GetParam().Format);
     Bitmap expected = before;
     expected.SetPixelFormat(GetParam().Format);
     EXPECT_TRUE(SamePicture(d->Picture(), expected));
     EXPECT_TRUE(d->Modified);
-    EXPECT_EQ(Form->CurrentTool, 2); // the tool stays
+    EXPECT_EQ(Form->CurrentTool(), 2); // the tool stays
     EXPECT_EQ(Form->PanelText(3), QString());
     EXPECT_TRUE(UndoOn());
     Form->ToolButton20Click();
@@ -265,9 +265,9 @@ TEST_F(EditTest, ClearFillsWithTheBrushColourInTheDeviceFormat) {
     const Bitmap before = Gradient(1, 6, PixelFormat::Bit8);
     TChild* d = WithPicture(before);
     Form->SetBrushColor(clRed);
-    Form->CurrentTool = 4;
+    Form->SetCurrentTool(4);
     Form->Wyczy1->trigger();
-    EXPECT_EQ(Form->CurrentTool, 0);
+    EXPECT_EQ(Form->CurrentTool(), 0);
     EXPECT_EQ(d->Picture().Format(), PixelFormat::Device);
     for (int y = 0; y < 6; ++y) EXPECT_EQ(d->Picture().Pixel(0, y), clRed);
     EXPECT_EQ(d->WymY, 6);

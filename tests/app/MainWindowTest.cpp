@@ -3,6 +3,7 @@
 
 #include "app/Cursors.h"
 #include "app/PalettePicture.h"
+#include "effects/EffectCommands.h"
 #include "ui/ALStatusBar.h"
 #include "ui/OImg.h"
 
@@ -146,6 +147,31 @@ TEST_F(ShellTest, ToolBarsHoldEveryButtonInOrderWithSeparators) {
     EXPECT_EQ(Button("ToolButton46")->menu(), Form->PopupMenu1);
 }
 
+// A button and its menu item are one command: the button shows the item's action, so a click
+// on either runs the same handler and disabling the command greys both.
+TEST_F(ShellTest, EachButtonShowsTheActionOfItsMenuItem) {
+    std::vector<std::pair<std::string, std::string>> twins = {
+        {"ToolButton1", "Nowy1"},        {"ToolButton3", "Otwrz1"},
+        {"ToolButton15", "Zapisz1"},     {"ToolButton17", "Drukuj1"},
+        {"ToolButton20", "Cofnij1"},     {"ToolButton23", "Powtrz1"},
+        {"ToolButton19", "Kopiuj1"},     {"ToolButton21", "Wklej1"},
+        {"ToolButton47", "Wytnij1"},     {"ToolButton49", "Tematypomocy1"},
+        {"ToolButton50", "OProgramie1"},
+    };
+    for (const EffectCommand& row : kEffectCommands) twins.emplace_back(row.Button, row.MenuItem);
+    for (const auto& [button, item] : twins) {
+        QToolButton* b = Button(button.c_str());
+        QAction* a = Item(item.c_str());
+        ASSERT_NE(b, nullptr) << button;
+        ASSERT_NE(a, nullptr) << item;
+        EXPECT_EQ(b->defaultAction(), a) << button;
+        for (bool on : {true, false, true}) {
+            a->setEnabled(on);
+            EXPECT_EQ(b->isEnabled(), on) << button;
+        }
+    }
+}
+
 TEST_F(ShellTest, ButtonsCarryTheirShortAndLongHints) {
     for (const HintCase& c : kHints) {
         QToolButton* b = Button(c.Button);
@@ -221,7 +247,7 @@ TEST_F(EnablingTest, AtStartOnlyTheCommandsWithoutADocumentWork) {
     ExpectUndoRedo(false, false);
     EXPECT_FALSE(Button("ToolButton21")->isEnabled());
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
-    EXPECT_EQ(Form->CurrentTool, 0);
+    EXPECT_EQ(Form->CurrentTool(), 0);
     EXPECT_FALSE(Form->PenSize->isVisible());
     EXPECT_FALSE(Form->ElipRect->isVisible());
 }
@@ -243,7 +269,7 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
     ExpectCopyCut(true);
 
     // Some tool state the reset must undo.
-    Form->CurrentTool = 5;
+    Form->SetCurrentTool(5);
     Button("ToolButton7")->setChecked(true);
     Form->PenSize->show();
     Form->SetPanelText(1, QStringLiteral("3 x 4"));
@@ -254,7 +280,7 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
     ExpectDocumentCommands(false);
     ExpectUndoRedo(false, false);
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
-    EXPECT_EQ(Form->CurrentTool, 0);
+    EXPECT_EQ(Form->CurrentTool(), 0);
     EXPECT_FALSE(Form->PenSize->isVisible());
     EXPECT_EQ(Form->PanelText(1), QString());
     EXPECT_EQ(Form->PanelText(2), QString());
@@ -488,11 +514,11 @@ TEST_F(ShellTest, CaptionStripsDragOnlyTheirOwnPanel) {
     EXPECT_EQ(Form->OCapt->height(), 13);
 
     QTest::mousePress(Form->OCapt, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(Form->PanelDrag);
+    EXPECT_TRUE(Form->PanelDragging());
     QTest::mouseMove(Form->OCapt, QPoint(25, 15));
     QTest::mouseMove(Form->OCapt, QPoint(15, 10)); // the strip moved: (15,10) is 10, 5 back
     QTest::mouseRelease(Form->OCapt, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(Form->PanelDrag);
+    EXPECT_FALSE(Form->PanelDragging());
     EXPECT_EQ(Form->PenSize->pos(), QPoint(28 + 20 + 10, 132 + 10 + 5));
     EXPECT_EQ(Form->ElipRect->pos(), QPoint(28, 288));
 
