@@ -10,50 +10,14 @@ namespace rasto {
 
 namespace {
 
-Bitmap RunBlur(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return Blur(s, p);
+// A routine of the picture alone, and one that draws lines of spacing 1 in the pen colour.
+template <Bitmap (*Routine)(const Bitmap&, const Progress&)>
+Bitmap Run(const Bitmap& s, const EffectInputs&, const Progress& p) {
+    return Routine(s, p);
 }
-Bitmap RunBlurMore(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return BlurMore(s, p);
-}
-Bitmap RunLight(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return Light(s, p);
-}
-Bitmap RunDark(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return Dark(s, p);
-}
-Bitmap RunNegative(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return Negative(s, p);
-}
-Bitmap RunRemoveRed(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return RemoveRed(s, p);
-}
-Bitmap RunRemoveGreen(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return RemoveGreen(s, p);
-}
-Bitmap RunRemoveBlue(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return RemoveBlue(s, p);
-}
-Bitmap RunFlipVertical(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return FlipVertical(s, p);
-}
-Bitmap RunFlipHorizontal(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return FlipHorizontal(s, p);
-}
-Bitmap RunOldTV(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return OldTV(s, p);
-}
-Bitmap RunRotateLeft(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return RotateLeft90(s, p);
-}
-Bitmap RunRotateRight(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return RotateRight90(s, p);
-}
-Bitmap RunHorizontalLines(const Bitmap& s, const EffectInputs& in, const Progress& p) {
-    return HorizontalLines(s, 1, in.PenColor, p);
-}
-Bitmap RunVerticalLines(const Bitmap& s, const EffectInputs& in, const Progress& p) {
-    return VerticalLines(s, 1, in.PenColor, p);
+template <Bitmap (*Routine)(const Bitmap&, std::uint8_t, TColor, const Progress&)>
+Bitmap RunLines(const Bitmap& s, const EffectInputs& in, const Progress& p) {
+    return Routine(s, 1, in.PenColor, p);
 }
 
 // Whether drawing a picture onto a device-format bitmap and back gives every pixel back as it was,
@@ -94,53 +58,57 @@ using P = EffectPlacement;
 using V = EffectVariant;
 using M = EffectMenu;
 
-} // namespace
-
-const std::array<EffectCommand, kEffectCount> kEffectCommands = {{
+// In the order of ToolBar2.
+constexpr EffectCommand kRows[] = {
     {"ToolButton2", "Blur", "Lekkie rozmycie", "Blur1", "&Blur", "", "Processing... [Blur]", "blur",
-     "Blur", M::Effects, false, P::Replace, V::Plain, RunBlur},
+     "Blur", M::Effects, false, P::Replace, V::Plain, Run<Blur>},
     {"ToolButton24", "Blur More", "Duże rozmycie", "BlurMore1", "Blur &More", "",
      "Processing... [Blur More]", "blur-more", "BlurMore", M::Effects, false, P::Replace, V::Plain,
-     RunBlurMore},
+     Run<BlurMore>},
     {"ToolButton51", "Noise", "Efekt \"Noise\"", "Noise1", "Noise", "", "Processing... [Noise]",
-     "noise", "Noise", M::Effects, true, P::Draw, V::Noise, RunNoise},
+     "noise", "Noise", M::Effects, true, P::Draw, V::Plain, RunNoise},
     {"ToolButton26", "Light", "Rozjaśnienie obrazka", "Light1", "&Light", "Ctrl+L",
-     "Processing... [Light]", "light", "Light", M::Effects, true, P::Draw, V::Plain, RunLight},
+     "Processing... [Light]", "light", "Light", M::Effects, true, P::Draw, V::Plain, Run<Light>},
     {"ToolButton27", "Dark", "Zciemnienie obrazka", "Dark1", "&Dark", "Ctrl+D",
-     "Processing... [Dark]", "dark", "Dark", M::Effects, false, P::Draw, V::Plain, RunDark},
+     "Processing... [Dark]", "dark", "Dark", M::Effects, false, P::Draw, V::Plain, Run<Dark>},
     {"ToolButton28", "Negatyw", "Wykonanie negatywu obrazka", "Negatyw1", "&Negatyw", "",
      "Processing... [Negative]", "negative", "Negative", M::Effects, true, P::Replace, V::Plain,
-     RunNegative},
+     Run<Negative>},
     {"ToolButton31", "Usuń czerwień", "Usuwa kolor czerwony z obrazka", "Usuczerwie1",
      "Usuń &czerwień", "", "Processing... [Remove Red]", "remove-red", "RemoveRed", M::Effects,
-     true, P::Replace, V::Plain, RunRemoveRed},
+     true, P::Replace, V::Plain, Run<RemoveRed>},
     {"ToolButton32", "Usuń zieleń", "Usuwa kolor zielony z obrazka", "Usuziele1", "Usuń &zieleń",
      "", "Processing... [Remove Green]", "remove-green", "RemoveGreen", M::Effects, false,
-     P::Replace, V::Plain, RunRemoveGreen},
+     P::Replace, V::Plain, Run<RemoveGreen>},
     {"ToolButton33", "Usuń niebieski", "Usuwa kolor niebieski z obrazka", "Usubkit1",
      "Usuń niebie&ski", "", "Processing... [Remove Blue]", "remove-blue", "RemoveBlue", M::Effects,
-     false, P::Replace, V::Plain, RunRemoveBlue},
+     false, P::Replace, V::Plain, Run<RemoveBlue>},
     {"ToolButton35", "Odbicie w Pionie", "Odbicie lustrzane w pionie", "OdbicielustrzanewPionie1",
      "&Odbicie lustrzane w Pionie", "", "Processing... [BoundPion]", "flip-vertical",
-     "FlipVertical", M::Effects, true, P::Replace, V::Plain, RunFlipVertical},
+     "FlipVertical", M::Effects, true, P::Replace, V::Plain, Run<FlipVertical>},
     {"ToolButton36", "Odbicie w Poziomie", "Odbicie lustrzane w poziomie",
      "OdbicielustrzanewPoziomie1", "Odbic&ie lustrzane w Poziomie", "", "Processing... [BoundPoz]",
      "flip-horizontal", "FlipHorizontal", M::Effects, false, P::Replace, V::Plain,
-     RunFlipHorizontal},
+     Run<FlipHorizontal>},
     {"ToolButton38", "Stary Telewizor", "Efekt starego telewizora", "StaryTelewizor1",
      "St&ary Telewizor", "", "Processing... [OldTV]", "old-tv", "OldTV", M::Effects, true,
-     P::Replace, V::Plain, RunOldTV},
+     P::Replace, V::Plain, Run<OldTV>},
     {"ToolButton40", "Obrót w lewo o 90 stopni", "Obrót w lewo o 90 stopni", "WLewoo90sopni1",
      "W &lewo o 90 sopni", "", "Processing... [RotateLeft90]", "rotate-left", "RotateLeft90",
-     M::Rotate, true, P::Replace, V::Rotation, RunRotateLeft},
+     M::Rotate, true, P::Replace, V::Rotation, Run<RotateLeft90>},
     {"ToolButton41", "Obrót w prawo o 90 stopni", "Obrót w prawo o 90 stopni", "Wlewoo90sopni2",
      "W pra&wo o 90 sopni", "", "Processing... [RotateRight90]", "rotate-right", "RotateRight90",
-     M::Rotate, false, P::Replace, V::Rotation, RunRotateRight},
+     M::Rotate, false, P::Replace, V::Rotation, Run<RotateRight90>},
     {"ToolButton54", "", "", "Poziomelinie1", "Poziome linie", "", "Processing... [PozLine]",
-     "hlines", "HorizontalLines", M::Effects, true, P::Replace, V::Lines, RunHorizontalLines},
+     "hlines", "HorizontalLines", M::Effects, true, P::Replace, V::Plain,
+     RunLines<HorizontalLines>},
     {"ToolButton55", "", "", "Pionowelinie1", "Pionowe linie", "", "Processing... [PioLine]",
-     "vlines", "VerticalLines", M::Effects, false, P::Replace, V::Lines, RunVerticalLines},
-}};
+     "vlines", "VerticalLines", M::Effects, false, P::Replace, V::Plain, RunLines<VerticalLines>},
+};
+
+} // namespace
+
+constinit const std::span<const EffectCommand> kEffectCommands = kRows;
 
 const EffectCommand* FindEffectByCliName(std::string_view name) {
     for (const auto& c : kEffectCommands)

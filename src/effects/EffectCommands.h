@@ -18,6 +18,7 @@
 #include "raster/Bitmap.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace rasto {
@@ -32,8 +33,6 @@ enum class EffectPlacement {
 enum class EffectVariant {
     Plain,
     Rotation, // the picture's width and height are exchanged: store them, re-lay out the window
-    Noise,    // the routine runs on a white device-format copy (done inside its routine)
-    Lines,    // spacing 1 and the pen swatch colour
 };
 
 // Where the menu item stands.
@@ -69,15 +68,14 @@ struct EffectCommand {
     EffectRoutine Routine;
 };
 
-inline constexpr int kEffectCount = 16;
-// In the order of ToolBar2.
-extern const std::array<EffectCommand, kEffectCount> kEffectCommands;
+// Every row, in the order of ToolBar2.
+extern const std::span<const EffectCommand> kEffectCommands;
 
 // nullptr when no row has that name.
 const EffectCommand* FindEffectByCliName(std::string_view name);
 const EffectCommand* FindEffectByButton(std::string_view button);
 
-// Steps 5 and 6 of the frame: runs the row's routine on the picture and puts the result into it
+// What a command does to the picture: runs the row's routine and puts the result into it
 // (replace, or draw through the canvas). The picture changes only when the routine has succeeded;
 // an error of the routine (Light or Dark on a picture with no rows) is thrown with the picture as
 // it was.

@@ -162,14 +162,14 @@ TEST_P(CommandMatchesReference, OnRandomPictures) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, CommandMatchesReference,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, kEffectCount),
-                                            ::testing::ValuesIn(kAllFormats)),
-                         [](const auto& info) {
-                             return std::string(
-                                        kEffectCommands[std::get<0>(info.param)].RoutineName) +
-                                    "_" + FormatLabel(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, CommandMatchesReference,
+    ::testing::Combine(::testing::Range<std::size_t>(0, kEffectCommands.size()),
+                       ::testing::ValuesIn(kAllFormats)),
+    [](const auto& info) {
+        return std::string(kEffectCommands[std::get<0>(info.param)].RoutineName) + "_" +
+               FormatLabel(std::get<1>(info.param));
+    });
 
 // --- worked examples ----------------------------------------------------------------------------
 
@@ -541,6 +541,27 @@ TEST(EffectTable, MenusAndToolBarFollowTheRows) {
                                    : EffectPlacement::Replace);
     }
     EXPECT_EQ(FindEffectByCliName("sharpen"), nullptr);
+}
+
+// A row left out or zero-filled would reach the menus and rasto-cli as a command without a name
+// or a routine.
+TEST(EffectTable, EveryRowIsCompleteAndRunsByItsCliName) {
+    ASSERT_FALSE(kEffectCommands.empty());
+    for (const auto& c : kEffectCommands) {
+        for (const char* field : {c.Button, c.ShortHint, c.LongHint, c.MenuItem, c.Caption,
+                                  c.Shortcut, c.StatusText, c.CliName, c.RoutineName})
+            ASSERT_NE(field, nullptr) << "a row after " << (&c - kEffectCommands.data());
+        ASSERT_NE(c.Routine, nullptr) << c.CliName;
+        SCOPED_TRACE(c.CliName);
+        for (const char* named : {c.Button, c.MenuItem, c.Caption, c.StatusText, c.CliName})
+            EXPECT_STRNE(named, "");
+        const EffectCommand* found = FindEffectByCliName(c.CliName);
+        ASSERT_EQ(found, &c);
+        Bitmap pic = RandomPicture(7, 5, PixelFormat::Device, 21);
+        Bitmap before = pic;
+        ApplyEffect(*found, pic, {clRed});
+        EXPECT_FALSE(SamePicture(pic, before));
+    }
 }
 
 TEST(EffectCommand, LightKeepsFormatAndPaletteRotationGivesDevice) {
