@@ -18,14 +18,21 @@ namespace {
 
 constexpr int kSide = 1000;
 
+// Past the New dialog's types: the device format (opened and pasted pictures) and 32 bits.
+constexpr int kDeviceType = 5;
+constexpr int kBit32Type = 6;
+
 struct Shown {
     TForm1 Form;
     TChild* Child = nullptr;
     explicit Shown(int typeIndex) {
         Form.resize(1280, 1000);
         Form.show();
-        Child = Form.NewPicture(kSide, kSide, typeIndex, clWhite);
-        Child->Picture().Assign(bench::Photo(kSide, kSide, Child->Picture().Format()));
+        Child = Form.NewPicture(kSide, kSide, std::min(typeIndex, 4), clWhite);
+        const PixelFormat format = typeIndex == kDeviceType  ? PixelFormat::Device
+                                   : typeIndex == kBit32Type ? PixelFormat::Bit32
+                                                             : Child->Picture().Format();
+        Child->Picture().Assign(bench::Photo(kSide, kSide, format));
         Child->Edit1 = QStringLiteral("8,0");
         Child->SizeImageToZoom();
         Child->FormResize();
@@ -69,10 +76,11 @@ void BM_RepaintVisiblePart(benchmark::State& state) {
 
 } // namespace
 
-// Picture types by the New dialog's index: 0 1-bit, 1 4-bit, 2 8-bit, 3 16-bit, 4 24-bit.
+// Picture types by the New dialog's index: 0 1-bit, 1 4-bit, 2 8-bit, 3 16-bit, 4 24-bit; then
+// 5 device and 6 32-bit.
 BENCHMARK(BM_PlainDrawOfTheVisiblePart)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollAndRepaint)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepaintVisiblePart)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollAndRepaint)->DenseRange(0, kBit32Type)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintVisiblePart)->DenseRange(0, kBit32Type)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,7 +3,8 @@
 # of it is already there.
 set -euo pipefail
 packages=(cmake g++ ninja-build make pkg-config qt6-base-dev libjpeg62-turbo-dev libgtest-dev
-          libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth)
+          libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
+          qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

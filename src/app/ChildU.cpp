@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace rasto {
@@ -40,16 +41,34 @@ QList<QRgb> ColorTable(const Palette& palette, int size) {
     return table;
 }
 
-// The picture as a QImage over the bitmap's own bytes where Qt has the format. 4-bit pictures
-// are unpacked to 8 bits, only the rows and columns of `source`, which then becomes the
-// rectangle within the returned image.
+// The rows and columns of `source` of a 32-bit picture as opaque RGB32. Qt takes the top byte of
+// RGB32 for 0xFF, while the bitmap's own is unused (and 0), which a target with alpha (a grab,
+// a print, a compositing window manager) would show as transparent. The bitmap stays as it is:
+// saving and pixel reads see its bytes.
+QImage OpaqueCopy(const Bitmap& bmp, const QRect& source) {
+    QImage img(source.width(), source.height(), QImage::Format_RGB32);
+    const std::size_t bytes = static_cast<std::size_t>(source.width()) * 4;
+    for (int y = 0; y < source.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        std::memcpy(out, bmp.ScanLine(source.top() + y) + std::size_t(source.left()) * 4, bytes);
+        for (int x = 0; x < source.width(); ++x) out[x] |= 0xFF000000u;
+    }
+    return img;
+}
+
+// The picture as a QImage over the bitmap's own bytes where Qt has the format. 32-bit pictures
+// are copied opaque and 4-bit ones unpacked to 8 bits, only the rows and columns of `source`,
+// which then becomes the rectangle within the returned image.
 QImage DisplayImage(const Bitmap& bmp, QRect& source) {
     const int w = bmp.Width(), h = bmp.Height();
     const auto stride = static_cast<qsizetype>(bmp.RowStride());
     switch (bmp.Format()) {
     case PixelFormat::Device:
-    case PixelFormat::Bit32:
-        return QImage(bmp.Bits(), w, h, stride, QImage::Format_RGB32);
+    case PixelFormat::Bit32: {
+        QImage img = OpaqueCopy(bmp, source);
+        source.moveTo(0, 0);
+        return img;
+    }
     case PixelFormat::Bit24:
         return QImage(bmp.Bits(), w, h, stride, QImage::Format_BGR888);
     case PixelFormat::Bit16:
@@ -212,6 +231,19 @@ void TChild::SizeImageToZoom() {
     Image->update();
 }
 
+void TChild::SetPicture(Bitmap&& picture) {
+    const DrawState state = FPicture.State();
+    FPicture = std::move(picture);
+    FPicture.State() = state;
+    TakePictureSize();
+    PictureChanged();
+}
+
+void TChild::TakePictureSize() {
+    WymX = FPicture.Width();
+    WymY = FPicture.Height();
+}
+
 void TChild::PictureChanged(const QRect& dirty) {
     const QSize own(FPicture.Width(), FPicture.Height());
     if (FAutoSize && Image->size() != own) {
@@ -242,7 +274,7 @@ void TChild::ImageMouseMove(int x, int y) {
 void TChild::ImageMouseUp(Qt::MouseButton, int, int) {}
 
 void TChild::ImageMouseLeave() {
-    FForm1->SetPanelText(1, QStringLiteral("-- x --"));
+    if (!FClosing) FForm1->SetPanelText(1, QStringLiteral("-- x --"));
     FForm1->Palette1MouseLeave();
 }
 
@@ -289,6 +321,7 @@ void TChild::closeEvent(QCloseEvent* e) {
         }
         }
     }
+    FClosing = true;
     if (FForm1->DocumentCount() == 1) FForm1->ResetToNoDocument();
     QMdiSubWindow::closeEvent(e);
 }

@@ -54,6 +54,12 @@ public:
     // The caption's file-name part: after the last backslash, slash or colon.
     QString FileNamePart() const;
 
+    // The document takes `picture` (no copy; the document's pen, brush and pen position stay),
+    // WymX and WymY take its size, and it is repainted.
+    void SetPicture(Bitmap&& picture);
+    // WymX and WymY from the picture's size, after a command changed it in place.
+    void TakePictureSize();
+
     // After the bitmap changed: repaint it, and while the control sizes itself, give the control
     // the bitmap's size. `dirty` in image pixels; empty repaints everything.
     void PictureChanged(const QRect& dirty = QRect());
@@ -86,6 +92,9 @@ private:
     DocumentId FId;
     bool FAutoSize = true;
     QWidget* FContent = nullptr;
+    // Set once the window has agreed to close: its last mouse-leave no longer writes the status
+    // bar, which by then shows no document.
+    bool FClosing = false;
 };
 
 } // namespace rasto

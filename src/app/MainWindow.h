@@ -61,6 +61,9 @@ public:
     // Open a file into a new document (the body of Open after its dialog). Throws
     // Error(kOpenFailedText) with no window left behind.
     TChild* OpenDocument(const QString& fileName);
+    // A new document window holding `picture`, captioned with `fileName` ("Nowy_" and the
+    // number of documents when empty), not modified; the document commands are enabled.
+    TChild* ShowDocument(Bitmap&& picture, const QString& fileName);
     // Save and Save as for one document. SaveDocument returns false when the user cancelled the
     // save dialog; both throw Error(kSaveFailedText) on failure.
     bool SaveDocument(TChild* child);

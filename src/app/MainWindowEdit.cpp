@@ -1,27 +1,32 @@
-// TForm1: undo and redo, and the commands of other parts that are not built yet.
+// TForm1: undo and redo, and the clipboard, export and print commands, which do nothing yet.
 #include "MainWindow.h"
 
 #include "ChildU.h"
 
 namespace rasto {
 
+// Copying a snapshot can run out of memory: the error report says so, and the picture, both
+// snapshots and both commands stay as they were.
 void TForm1::ToolButton20Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
-    if (FUndo.Undo(child->Picture(), child->Id())) ShowRestoredPicture(child);
+    bool done = false;
+    Guarded([&] { done = FUndo.Undo(child->Picture(), child->Id()); });
+    if (done) ShowRestoredPicture(child);
 }
 
 void TForm1::ToolButton23Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
-    if (FUndo.Redo(child->Picture(), child->Id())) ShowRestoredPicture(child);
+    bool done = false;
+    Guarded([&] { done = FUndo.Redo(child->Picture(), child->Id()); });
+    if (done) ShowRestoredPicture(child);
 }
 
 // After Undo or Redo: the true size from the picture, the displayed size from the zoom factor,
 // then the layout rule. The modified flag, the tool and the status bar stay.
 void TForm1::ShowRestoredPicture(TChild* child) {
-    child->WymX = child->Picture().Width();
-    child->WymY = child->Picture().Height();
+    child->TakePictureSize();
     UpdateUndoCommands();
     child->SizeImageToZoom();
     child->FormResize();

@@ -133,8 +133,7 @@ void TForm1::RunEffect(const EffectCommand& command) {
     });
     if (!done) return;
     if (command.Variant == EffectVariant::Rotation) {
-        child->WymX = child->Picture().Width();
-        child->WymY = child->Picture().Height();
+        child->TakePictureSize();
         child->PictureChanged();
         child->FormResize();
     } else {
@@ -161,7 +160,7 @@ void TForm1::Wyczy1Click() {
     if (!child || FRoutineRunning) return;
     ToolButton4Click();
     TakeUndoSnapshot();
-    Guarded([&] { ClearPicture(child->Picture(), FBrushColor); });
+    if (!Guarded([&] { ClearPicture(child->Picture(), FBrushColor); })) return;
     child->PictureChanged();
     child->Modified = true;
 }

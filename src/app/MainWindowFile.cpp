@@ -46,31 +46,26 @@ void TForm1::ToolButton1Click() {
 TChild* TForm1::NewPicture(int width, int height, int typeIndex, TColor background) {
     // The picture is made before its window, so a failure leaves no window behind.
     Bitmap picture = MakeNewPicture(width, height, typeIndex, background);
-    TChild* child = MakeDocument();
-    child->setWindowTitle(QStringLiteral("Nowy_%1").arg(DocumentCount()));
-    child->Picture().Assign(picture);
-    child->WymX = child->Picture().Width();
-    child->WymY = child->Picture().Height();
-    child->PictureChanged();
-    child->resize(child->width() + 1, child->height());
+    TChild* child = ShowDocument(std::move(picture), QString());
     child->Modified = true;
+    return child;
+}
+
+TChild* TForm1::ShowDocument(Bitmap&& picture, const QString& fileName) {
+    TChild* child = MakeDocument();
+    child->setWindowTitle(fileName.isEmpty() ? QStringLiteral("Nowy_%1").arg(DocumentCount())
+                                             : fileName);
+    child->Modified = false;
+    child->SetPicture(std::move(picture));
+    // One step of the layout rule centres the picture in its new window.
+    child->resize(child->width() + 1, child->height());
     EnableDocumentCommands();
     return child;
 }
 
 TChild* TForm1::OpenDocument(const QString& fileName) {
     // Read first: a file that fails leaves the commands and the undo step as they were.
-    Bitmap picture = OpenPicture(LocalPath(fileName));
-    TChild* child = MakeDocument();
-    child->setWindowTitle(fileName);
-    child->Modified = false;
-    child->Picture().Assign(picture);
-    child->WymX = child->Picture().Width();
-    child->WymY = child->Picture().Height();
-    child->PictureChanged();
-    child->resize(child->width() + 1, child->height());
-    EnableDocumentCommands();
-    return child;
+    return ShowDocument(OpenPicture(LocalPath(fileName)), fileName);
 }
 
 void TForm1::SaveAs(TChild* child, const QString& fileName) {

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/Translation.h"
 #include "app/WindowManager.h"
 #include "document/SafeSave.h"
 #include "formats/JPEGImage.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     rasto::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
+    rasto::InstallQtTranslation(app);
     // Pictures decode for the screen they will be shown on: 256 colours or fewer get the
     // quantised and dithered paths. Decided once, before any picture is opened.
     if (QScreen* primary = QGuiApplication::primaryScreen())

@@ -26,7 +26,8 @@ public:
     bool CanRedo(DocumentId active) const;
 
     // Exchange the picture with the snapshot. The picture keeps its own drawing state. Return
-    // false and change nothing when the command is not enabled for this document.
+    // false and change nothing when the command is not enabled for this document; throw
+    // std::bad_alloc and change nothing when the copy of the snapshot cannot be made.
     bool Undo(Bitmap& picture, DocumentId document);
     bool Redo(Bitmap& picture, DocumentId document);
 

@@ -1,5 +1,6 @@
 // The Qt side of the dialog seam: what the real message boxes and file dialogs show.
 #include "app/Dialogs.h"
+#include "app/Translation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -8,10 +9,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace rasto;
 
@@ -51,6 +54,22 @@ TEST(QtDialogs, SavePromptIsAWarningWithYesNoAndCancel) {
     EXPECT_EQ(caption, QStringLiteral("Title"));
     EXPECT_EQ(text, QStringLiteral("Q?"));
     EXPECT_EQ(buttons, static_cast<int>(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+}
+
+// The program speaks Polish whatever the system's language; so do Qt's own buttons.
+TEST(QtDialogs, SavePromptButtonsArePolish) {
+    std::unique_ptr<QTranslator> polish(InstallQtTranslation(*QCoreApplication::instance()));
+    ASSERT_NE(polish, nullptr) << "Qt's Polish translation (qt6-translations-l10n) is missing";
+    QWidget parent;
+    QStringList texts;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+        for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            texts << box->button(b)->text().remove(QLatin1Char('&'));
+        box->button(QMessageBox::Cancel)->click();
+    });
+    AppDialogs().Ask(&parent, QStringLiteral("Title"), QStringLiteral("Q?"));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Tak"), QStringLiteral("Nie"),
+                                  QStringLiteral("Anuluj")}));
 }
 
 TEST(QtDialogs, ErrorReportIsACriticalBoxWithOk) {

@@ -162,6 +162,21 @@ TEST_F(ShellTest, LargePictureAtHighZoomScrollsAndPaintsOnlyWhatShows) {
 
 // ---- close prompts ----------------------------------------------------------------------------
 
+TEST_F(ShellTest, StatusPanelsStayEmptyWhenTheLastWindowGoesFromUnderThePointer) {
+    TChild* d = New(4, 4);
+    d->Modified = false;
+    QTest::mouseMove(d->Image, QPoint(2, 2));
+    ASSERT_FALSE(Form->PanelText(1).isEmpty());
+    ASSERT_TRUE(d->close());
+    // The picture's mouse-leave arrives after the reset to no document.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(d->Image, &leave);
+    EXPECT_EQ(Form->PanelText(1), QString());
+    EXPECT_EQ(Form->PanelText(2), QString());
+    Settle();
+    EXPECT_EQ(Form->PanelText(1), QString());
+}
+
 TEST_F(ShellTest, ClosingAnUnchangedDocumentAsksNothing) {
     TChild* d = New(4, 4);
     d->Modified = false;
@@ -332,4 +347,36 @@ TEST_F(ShellTest, FifteenBitPixelsShowTheirColourWhateverTheUnusedBit) {
     EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(1, 0), qRgb(0, 0, 255));
     EXPECT_EQ(pic.Pixel(0, 0), clRed);
+}
+
+// A grab, a print or a compositing window manager draws the picture onto a target with alpha:
+// every format shows opaque there, with its colours, while the bitmap's bytes stay as they were.
+TEST_F(ShellTest, PicturesShowOpaqueOnATargetWithAlpha) {
+    const TColor colors[] = {clRed, clLime, clBlue, clWhite, clBlack, clYellow};
+    const struct {
+        const char* Name;
+        PixelFormat Format;
+    } kFormats[] = {
+        {"device", PixelFormat::Device}, {"32-bit", PixelFormat::Bit32},
+        {"24-bit", PixelFormat::Bit24},  {"16-bit", PixelFormat::Bit16},
+        {"8-bit", PixelFormat::Bit8},    {"4-bit", PixelFormat::Bit4},
+    };
+    for (const auto& f : kFormats) {
+        Bitmap pic(3, 2, PixelFormat::Device);
+        for (int i = 0; i < 6; ++i) pic.SetPixel(i % 3, i / 3, colors[i]);
+        pic.SetPixelFormat(f.Format);
+        const std::vector<std::uint8_t> bytes(pic.Bits(), pic.Bits() + pic.ByteSize());
+        TChild* d = New(3, 2);
+        d->SetPicture(std::move(pic));
+        ASSERT_EQ(d->Image->size(), QSize(3, 2)) << f.Name;
+        QImage target(3, 2, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        d->Image->render(&target);
+        for (int i = 0; i < 6; ++i) {
+            const TColor c = colors[i];
+            EXPECT_EQ(target.pixel(i % 3, i / 3), qRgb(GetRValue(c), GetGValue(c), GetBValue(c)))
+                << f.Name << " pixel " << i;
+        }
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), d->Picture().Bits())) << f.Name;
+    }
 }

@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 
 #include "effects/EffectCommands.h"
+#include "support/MemoryCap.h"
 
 #include <QFrame>
 #include <QMdiArea>
@@ -30,12 +31,9 @@ Bitmap Gradient(int w, int h, PixelFormat f = PixelFormat::Device) {
 
 class EditTest : public ShellTest {
 protected:
-    TChild* WithPicture(const Bitmap& pic) {
-        TChild* d = New(pic.Width(), pic.Height());
-        d->Picture().Assign(pic);
-        d->WymX = pic.Width();
-        d->WymY = pic.Height();
-        d->PictureChanged();
+    TChild* WithPicture(Bitmap pic) {
+        TChild* d = New(4, 4);
+        d->SetPicture(std::move(pic));
         d->Modified = false;
         return d;
     }
@@ -85,6 +83,54 @@ TEST_F(EditTest, AFailingRoutineIsReportedAndLeavesThePictureAndFlagAlone) {
     EXPECT_TRUE(d->Picture().Empty());
     EXPECT_EQ(Form->PanelText(3), QString());
     EXPECT_FALSE(Form->RoutineRunning());
+}
+
+TEST_F(EditTest, AClearThatFailsLeavesThePictureAndFlagAlone) {
+    // Its device-format copy would pass the limit of pixel data.
+    TChild* d = WithPicture(Bitmap(17000, 17000, PixelFormat::Bit1));
+    Form->Wyczy1->trigger();
+    ASSERT_EQ(Dialogs.Errors.size(), 1u);
+    EXPECT_FALSE(d->Modified);
+    EXPECT_EQ(d->Picture().Format(), PixelFormat::Bit1);
+    EXPECT_EQ(d->Picture().Width(), 17000);
+    EXPECT_EQ(d->WymX, 17000);
+}
+
+// The copy of a snapshot fails: the error report says so, and the picture, the snapshot and
+// both commands are as they were; with memory again the same command works.
+TEST_F(EditTest, UndoAndRedoThatRunOutOfMemoryChangeNothing) {
+    // 16 MB: each copy is a block of its own from the system, far above the headroom.
+    TChild* d = WithPicture(Bitmap(2000, 2000));
+    Form->TakeUndoSnapshot();
+    d->Picture().SetPixel(0, 0, clRed);
+    const Bitmap changed = d->Picture();
+    const Bitmap original = Form->Undo().UndoBitmap();
+    // The command fails for want of memory and changes nothing: `shown` stays in the document,
+    // `kept` in the snapshot the command would have restored.
+    const auto failsAlone = [&](void (TForm1::*command)(), const Bitmap& shown, const Bitmap& kept,
+                                bool undoOn) {
+        const std::size_t errors = Dialogs.Errors.size();
+        {
+            MemoryCap cap(8u << 20);
+            ASSERT_TRUE(cap.Active());
+            (Form.get()->*command)();
+        }
+        ASSERT_EQ(Dialogs.Errors.size(), errors + 1);
+        EXPECT_EQ(Dialogs.Errors.back().second, QStringLiteral("Out of memory."));
+        EXPECT_TRUE(SamePicture(d->Picture(), shown));
+        EXPECT_TRUE(
+            SamePicture(undoOn ? Form->Undo().UndoBitmap() : Form->Undo().RedoBitmap(), kept));
+        EXPECT_EQ(UndoOn(), undoOn);
+        EXPECT_EQ(RedoOn(), !undoOn);
+    };
+
+    failsAlone(&TForm1::ToolButton20Click, changed, original, true);
+    Form->ToolButton20Click();
+    ASSERT_TRUE(SamePicture(d->Picture(), original));
+    failsAlone(&TForm1::ToolButton23Click, original, changed, false);
+    Form->ToolButton23Click();
+    EXPECT_TRUE(SamePicture(d->Picture(), changed));
+    EXPECT_EQ(Dialogs.Errors.size(), 2u);
 }
 
 TEST_F(EditTest, UndoAndRedoAlternateBetweenTheSameTwoPictures) {
