@@ -62,21 +62,13 @@ public:
 
     std::optional<QString> SaveFileName(QWidget* parent, const QStringList& filters,
                                         int defaultFilter, const QString& defaultSuffix) override {
-        if (!FSave) {
-            FSave = new QFileDialog(parent);
-            FSave->setAcceptMode(QFileDialog::AcceptSave);
-            FSave->setOption(QFileDialog::DontConfirmOverwrite);
-            const QStringList qtFilters = QtFilters(filters);
-            FSave->setNameFilters(qtFilters);
-            if (defaultFilter >= 0 && defaultFilter < qtFilters.size())
-                FSave->selectNameFilter(qtFilters[defaultFilter]);
-            ShowFilterTexts(FSave, filters);
-        }
-        FSave->setDefaultSuffix(defaultSuffix);
-        const int r = FSave->exec();
-        HideCompleter(FSave);
-        if (r != QDialog::Accepted || FSave->selectedFiles().isEmpty()) return {};
-        return FSave->selectedFiles().first();
+        return RunSave(FSave, false, parent, filters, defaultFilter, defaultSuffix);
+    }
+
+    std::optional<QString> SaveFileNameAskingOverwrite(QWidget* parent, const QStringList& filters,
+                                                       int defaultFilter,
+                                                       const QString& defaultSuffix) override {
+        return RunSave(FSaveAsking, true, parent, filters, defaultFilter, defaultSuffix);
     }
 
     std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override {
@@ -90,6 +82,26 @@ public:
     }
 
 private:
+    static std::optional<QString> RunSave(QPointer<QFileDialog>& dialog, bool askOverwrite,
+                                          QWidget* parent, const QStringList& filters,
+                                          int defaultFilter, const QString& defaultSuffix) {
+        if (!dialog) {
+            dialog = new QFileDialog(parent);
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setOption(QFileDialog::DontConfirmOverwrite, !askOverwrite);
+            const QStringList qtFilters = QtFilters(filters);
+            dialog->setNameFilters(qtFilters);
+            if (defaultFilter >= 0 && defaultFilter < qtFilters.size())
+                dialog->selectNameFilter(qtFilters[defaultFilter]);
+            ShowFilterTexts(dialog, filters);
+        }
+        dialog->setDefaultSuffix(defaultSuffix);
+        const int r = dialog->exec();
+        HideCompleter(dialog);
+        if (r != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+        return dialog->selectedFiles().first();
+    }
+
     // A file name typed and accepted with Enter can leave the name completer's list open after
     // the dialog has gone (with no window manager to close it); it goes with the dialog.
     static void HideCompleter(QFileDialog* dialog) {
@@ -101,6 +113,7 @@ private:
     // Kept between uses so the dialogs remember their folder and name; they go with their parent.
     QPointer<QFileDialog> FOpen;
     QPointer<QFileDialog> FSave;
+    QPointer<QFileDialog> FSaveAsking;
 };
 
 Dialogs* gInstalled = nullptr;

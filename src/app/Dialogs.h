@@ -26,6 +26,14 @@ public:
     virtual std::optional<QString> SaveFileName(QWidget* parent, const QStringList& filters,
                                                 int defaultFilter,
                                                 const QString& defaultSuffix) = 0;
+    // The same, asking before an existing file is replaced (a dialog of its own, which keeps its
+    // folder apart). Unless overridden, it asks as SaveFileName does.
+    virtual std::optional<QString> SaveFileNameAskingOverwrite(QWidget* parent,
+                                                               const QStringList& filters,
+                                                               int defaultFilter,
+                                                               const QString& defaultSuffix) {
+        return SaveFileName(parent, filters, defaultFilter, defaultSuffix);
+    }
     // A colour, starting at `initial`. Empty when cancelled.
     virtual std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) = 0;
     // The application's one error report: message box with an error icon and OK.

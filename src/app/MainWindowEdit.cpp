@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "ChildU.h"
+#include "ui/JPEGOptiFrmU.h"
 
 namespace rasto {
 
@@ -35,7 +36,15 @@ void TForm1::ShowRestoredPicture(TChild* child) {
 void TForm1::ToolButton19Click() {}
 void TForm1::ToolButton21Click() {}
 void TForm1::ToolButton47Click() {}
-void TForm1::DoJPEGFile1Click() {}
 void TForm1::ToolButton17Click() {}
+
+// The optimizer exports the active document's picture; it writes its own file.
+void TForm1::DoJPEGFile1Click() {
+    TChild* child = ActiveChild();
+    if (!child || FRoutineRunning) return;
+    auto* dialog = findChild<TJPEGOptiFrm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dialog) dialog = new TJPEGOptiFrm(this);
+    dialog->Execute(child->Picture());
+}
 
 } // namespace rasto

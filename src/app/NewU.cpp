@@ -23,9 +23,6 @@ namespace {
 
 constexpr int kMinSide = 1;
 constexpr int kMaxSide = 1000;
-// Four characters hold every value of the range and a little beyond, and keep the estimate's
-// product far from overflowing.
-constexpr int kMaxTypedLength = 4;
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y) {
     auto* label = new QLabel(text, parent);
@@ -89,8 +86,13 @@ void TSpinEdit::BringIntoRange() {
     if (lineEdit()->text() != text) lineEdit()->setText(text);
 }
 
+void TSpinEdit::SetText(const QString& text) {
+    lineEdit()->setText(text);
+    NoteText();
+}
+
 QValidator::State TSpinEdit::validate(QString& input, int& /*pos*/) const {
-    if (input.size() > kMaxTypedLength) return QValidator::Invalid;
+    if (input.size() > FMaxTypedLength) return QValidator::Invalid;
     for (QChar ch : input)
         if ((ch < u'0' || ch > u'9') && ch != u'-' && ch != u'+') return QValidator::Invalid;
     bool ok = false;
@@ -126,6 +128,8 @@ TANewFrm::TANewFrm(QWidget* parent) : QDialog(parent) {
     GroupBox1->setGeometry(4, 4, 277, 77);
     AddLabel(GroupBox1, QString::fromUtf8("Szerokość:"), 12, 20);
     AddLabel(GroupBox1, QString::fromUtf8("Wysokość:"), 12, 48);
+    // Four characters hold every value of the range and a little beyond, and keep the estimate's
+    // product far from overflowing (the spin field's own limit).
     SetWidth = new TSpinEdit(GroupBox1);
     SetWidth->setObjectName("SetWidth");
     SetWidth->setGeometry(108, 16, 93, 22);

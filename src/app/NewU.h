@@ -29,9 +29,9 @@ class QPushButton;
 
 namespace rasto {
 
-// A spin field: digits may be typed freely (at most four characters, a sign included), the
-// arrows stop at the range's ends, and on losing focus the text is brought into the range
-// (an empty or unreadable text becomes the minimum).
+// A spin field: digits may be typed freely (at most four characters unless set otherwise, a sign
+// included), the arrows stop at the range's ends, and on losing focus the text is brought into
+// the range (an empty or unreadable text becomes the minimum).
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
 public:
@@ -41,6 +41,9 @@ public:
     std::optional<int> TypedValue() const;
     // What losing focus does: the text becomes the value brought into the range.
     void BringIntoRange();
+    // Replaces the shown text as typing would (TextChanged follows when it differs).
+    void SetText(const QString& text);
+    void SetMaxTypedLength(int length) { FMaxTypedLength = length; }
 
 signals:
     // Any change of the shown text: typing, the arrows, focus loss.
@@ -55,6 +58,7 @@ protected:
 
 private:
     QString FShownText;
+    int FMaxTypedLength = 4;
 
     void NoteText();
 };

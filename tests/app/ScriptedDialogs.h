@@ -28,6 +28,7 @@ public:
     int SaveDefaultFilter = -1;
     QString SaveSuffix;
     int SaveAsked = 0;
+    int SaveAskingOverwrite = 0; // of SaveAsked, the ones that ask before replacing a file
     std::vector<TColor> ColorStarts;
 
     Answer Ask(QWidget*, const QString& caption, const QString& text) override {
@@ -53,6 +54,13 @@ public:
         SaveDefaultFilter = defaultFilter;
         SaveSuffix = defaultSuffix;
         return Next(SaveNames, "save dialog");
+    }
+
+    std::optional<QString> SaveFileNameAskingOverwrite(QWidget* parent, const QStringList& filters,
+                                                       int defaultFilter,
+                                                       const QString& defaultSuffix) override {
+        ++SaveAskingOverwrite;
+        return SaveFileName(parent, filters, defaultFilter, defaultSuffix);
     }
 
     std::optional<TColor> ChooseColor(QWidget*, TColor initial) override {

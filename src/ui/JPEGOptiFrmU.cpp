@@ -1,0 +1,381 @@
+#include "JPEGOptiFrmU.h"
+
+#include "JPEGOptiFrames.h"
+#include "app/Dialogs.h"
+#include "app/MainWindow.h"
+#include "app/NewU.h"
+#include "document/Files.h"
+#include "raster/Error.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace rasto {
+
+namespace {
+
+const QString kSizeUnknown = QStringLiteral("Size: N/A");
+
+QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, const char* name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QTextEdit* AddNote(QWidget* parent, const char* name, const char* line1, const char* line2) {
+    auto* note = new QTextEdit(parent);
+    note->setObjectName(QLatin1String(name));
+    note->setReadOnly(true);
+    note->setPlainText(QString::fromUtf8(line1) + QLatin1Char('\n') + QString::fromUtf8(line2));
+    note->setGeometry(8, 8, 377, 44);
+    return note;
+}
+
+// A box whose picture sits in its middle; a picture larger than the box could be scrolled.
+QScrollArea* AddBox(QWidget* parent, const char* boxName, QLabel*& image, const char* imageName,
+                    int x, int y) {
+    auto* box = new QScrollArea(parent);
+    box->setObjectName(QLatin1String(boxName));
+    box->setGeometry(x, y, 185, 117);
+    box->setAlignment(Qt::AlignCenter);
+    image = new QLabel;
+    image->setObjectName(QLatin1String(imageName));
+    box->setWidget(image);
+    return box;
+}
+
+QLabel* AddSizePanel(QWidget* parent, const char* name, int x, int y) {
+    auto* panel = new QLabel(kSizeUnknown, parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setGeometry(x, y, 185, 17);
+    panel->setAlignment(Qt::AlignCenter);
+    return panel;
+}
+
+void ShowPicture(QLabel* image, const QImage& picture) {
+    image->setPixmap(QPixmap::fromImage(picture));
+    image->resize(picture.size());
+}
+
+// A 24-bit display copy as a QImage with its own pixels.
+QImage ToQImage(const Bitmap& picture) {
+    return QImage(picture.Bits(), picture.Width(), picture.Height(),
+                  static_cast<qsizetype>(picture.RowStride()), QImage::Format_BGR888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What a trial hands back to the window: the trial and the display copies made beside it.
+struct TrialOutcome {
+    JPEGTrialResult Trial;
+    QImage After;
+    std::optional<QImage> Before;
+};
+
+// Runs `work` on a worker thread while this thread goes on painting and running timers; input
+// waits until it is done. Its exception, if any, is thrown here.
+TrialOutcome RunBesideEventLoop(const std::function<TrialOutcome()>& work) {
+    TrialOutcome outcome;
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            outcome = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Queued, so it is seen even when the work ends before the loop starts.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (error) std::rethrow_exception(error);
+    return outcome;
+}
+
+std::string LocalPath(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+} // namespace
+
+TJPEGOptiFrm::TJPEGOptiFrm(TForm1* owner) : QDialog(owner), FOwner(owner) {
+    setObjectName(QStringLiteral("JPEGOptiFrm"));
+    setWindowTitle(QStringLiteral("Optymalizuj do JPEG..."));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(413, 334);
+    setFont(QFont(QStringLiteral("Arial"), 8));
+
+    Label4 = AddLabel(this, QStringLiteral("Przed:"), 8, 4, "Label4");
+    Label5 = AddLabel(this, QStringLiteral("Po:"), 220, 4, "Label5");
+    ScrollBox1 = AddBox(this, "ScrollBox1", Image1, "Image1", 8, 20);
+    ScrollBox2 = AddBox(this, "ScrollBox2", Image2, "Image2", 220, 20);
+    Panel2 = AddSizePanel(this, "Panel2", 8, 140);
+    Panel3 = AddSizePanel(this, "Panel3", 220, 140);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(8, 162, 397, 134);
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QString::fromUtf8("Jakość"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Format"));
+    PageControl1->setCurrentIndex(0);
+
+    RichEdit1 =
+        AddNote(TabSheet1, "RichEdit1",
+                "Wybierz stopień kompresji, im jest on niższy tym obrazek ma lepszą jakość lecz ",
+                "więcej zajmuje miejsca na dysku.");
+    Label1 = AddLabel(TabSheet1, QString::fromUtf8("Stopień kompresji:"), 8, 66, "Label1");
+    SpinEdit1 = new TSpinEdit(TabSheet1);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setGeometry(112, 62, 49, 22);
+    SpinEdit1->SetMaxTypedLength(2);
+    SpinEdit1->setRange(1, 99);
+    SpinEdit1->setValue(10);
+    connect(SpinEdit1, &TSpinEdit::TextChanged, this, &TJPEGOptiFrm::SpinEdit1Change);
+
+    RichEdit2 = AddNote(TabSheet2, "RichEdit2",
+                        "Pliki JPEG moga być odkodowywane w dwóch formatach: standardowym ",
+                        "i progresywnym.");
+    Label2 = AddLabel(TabSheet2, QStringLiteral("Jaki sposób wybierasz?"), 8, 58, "Label2");
+    RadioButton1 = new QRadioButton(QStringLiteral("Standardowo"), TabSheet2);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(16, 74, 120, 17);
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton(QStringLiteral("Progresywnie"), TabSheet2);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(16, 92, 120, 17);
+    // Each runs when its button becomes checked, by a click or by the keyboard.
+    for (QRadioButton* b : {RadioButton1, RadioButton2})
+        connect(b, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked) RadioButton1Click();
+        });
+    Label3 = AddLabel(TabSheet2, QString::fromUtf8("Przykład:"), 240, 58, "Label3");
+    Panel1 = new QFrame(TabSheet2);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(240, 72, 40, 40);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(2);
+    Image3 = new QLabel(Panel1);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setGeometry(4, 4, kExampleSide, kExampleSide);
+    Image3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Image3->setPixmap(QPixmap::fromImage(PlaceholderExamplePicture()));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &TJPEGOptiFrm::Timer1Timer);
+
+    Button1 = new QPushButton(QStringLiteral("&OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(248, 303, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TJPEGOptiFrm::Button1Click);
+    Button2 = new QPushButton(QStringLiteral("&Anuluj"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(330, 303, 75, 25);
+    connect(Button2, &QPushButton::clicked, this, &TJPEGOptiFrm::Button2Click);
+
+    Comp.PixelFormat = TJPEGPixelFormat::jf24Bit;
+    Comp.Performance = TJPEGPerformance::jpBestQuality;
+    Comp.Grayscale = false;
+    Comp.Progressive = false;
+    Comp.Scale = TJPEGScale::jsFullSize;
+    Comp.CompressionQuality = 0;
+    Normal = PlaceholderNormalFrames();
+    Progres = PlaceholderProgresFrames();
+    FormCreate();
+}
+
+TJPEGOptiFrm::~TJPEGOptiFrm() {
+    // A focused field loses its focus while the children go, after this part is gone.
+    SpinEdit1->disconnect(this);
+}
+
+void TJPEGOptiFrm::FormCreate() {
+    FrameBitmap = QImage(kExampleSide, kExampleSide, QImage::Format_RGB32);
+    FrameBitmap.fill(Qt::white);
+    NormalFrame = static_cast<int>(Normal.size());
+    ProgresFrame = 0;
+}
+
+void TJPEGOptiFrm::SetSource(const Bitmap* picture) {
+    FSource = picture;
+    FSourceShown = false;
+    if (picture) ClearPictures();
+}
+
+void TJPEGOptiFrm::ClearPictures() {
+    FTrial = JPEGTrialResult{};
+    for (QLabel* image : {Image1, Image2}) ShowPicture(image, QImage());
+}
+
+int TJPEGOptiFrm::Execute(const Bitmap& picture) {
+    SetSource(&picture);
+    const int result = exec();
+    FSource = nullptr;
+    return result;
+}
+
+QString TJPEGOptiFrm::ScratchFolder() const {
+    return FScratch ? FScratch->path() : QString();
+}
+
+QSize TJPEGOptiFrm::BoxSize() const {
+    return ScrollBox1->maximumViewportSize();
+}
+
+QString TJPEGOptiFrm::MakeScratchFolder() {
+    if (FScratch && QFileInfo(FScratch->path()).isDir()) return FScratch->path();
+    // A fresh folder of this run's own, so that two running copies of the program, or a file
+    // placed there beforehand, can never be mixed up with the scratch files.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty() || !QDir().mkpath(base)) throw Error("Cannot create file");
+    auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/jpeg-trial-XXXXXX"));
+    if (!folder->isValid()) throw Error("Cannot create file");
+    if (!QFile::setPermissions(folder->path(),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw Error("Cannot create file");
+    FScratch = std::move(folder);
+    return FScratch->path();
+}
+
+void TJPEGOptiFrm::RunTrial() {
+    if (!FSource) return;
+    Comp.Progressive = RadioButton2->isChecked();
+    // The degree as typed: a 0 being typed gives quality 100 until the field corrects it.
+    Comp.CompressionQuality = 100 - SpinEdit1->TypedValue().value_or(SpinEdit1->value());
+    const QDir folder(MakeScratchFolder());
+    const std::string jpgPath = LocalPath(folder.filePath(QStringLiteral("test.jpg")));
+    const std::string bmpPath = LocalPath(folder.filePath(QStringLiteral("test1.bmp")));
+    const QSize box = BoxSize();
+    const Bitmap& source = *FSource;
+    const TCompress comp = Comp;
+    const bool needBefore = !FSourceShown;
+    TrialOutcome outcome = RunBesideEventLoop([&] {
+        TrialOutcome o;
+        o.Trial = RunJPEGTrial(source, comp, jpgPath, bmpPath, box.width(), box.height());
+        o.After = ToQImage(o.Trial.Preview);
+        if (needBefore)
+            o.Before = ToQImage(DisplayCopy(
+                source, FitSize(source.Width(), source.Height(), box.width(), box.height())));
+        return o;
+    });
+    FTrial = std::move(outcome.Trial);
+    ShowPicture(Image2, outcome.After);
+    if (outcome.Before) {
+        ShowPicture(Image1, *outcome.Before);
+        FSourceShown = true;
+    }
+    BmpSize = FTrial.BmpSize;
+    JpgSize = FTrial.JpgSize;
+    Panel2->setText(QStringLiteral("Size: %1 B").arg(BmpSize));
+    Panel3->setText(QStringLiteral("Size: %1 B").arg(JpgSize));
+}
+
+void TJPEGOptiFrm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
+             (pos() - frame.topLeft()));
+    }
+    // After the window is on the screen, so a long first trial does not keep it from appearing.
+    QMetaObject::invokeMethod(this, &TJPEGOptiFrm::FormShow, Qt::QueuedConnection);
+}
+
+void TJPEGOptiFrm::hideEvent(QHideEvent* e) {
+    FormClose();
+    QDialog::hideEvent(e);
+}
+
+void TJPEGOptiFrm::FormShow() {
+    if (!isVisible()) return;
+    Timer1->start();
+    FOwner->Guarded([this] { RunTrial(); });
+}
+
+void TJPEGOptiFrm::FormClose() {
+    Timer1->stop();
+}
+
+void TJPEGOptiFrm::SpinEdit1Change() {
+    bool failed = false;
+    try {
+        if (!SpinEdit1->TypedValue()) throw Error("Not a number");
+        RunTrial();
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!failed) return;
+    // A text other than "1" runs this handler again, so a trial at degree 1 follows.
+    SpinEdit1->SetText(QStringLiteral("1"));
+    SpinEdit1->setValue(1);
+}
+
+void TJPEGOptiFrm::RadioButton1Click() {
+    NormalFrame = static_cast<int>(Normal.size());
+    ProgresFrame = 0;
+    FOwner->Guarded([this] { RunTrial(); });
+}
+
+void TJPEGOptiFrm::Timer1Timer() {
+    // The index one past the last frame names no frame: that tick shows the frame before again.
+    if (RadioButton1->isChecked()) {
+        if (NormalFrame < static_cast<int>(Normal.size()))
+            FrameBitmap = Normal[static_cast<std::size_t>(NormalFrame)];
+        if (--NormalFrame < 0) NormalFrame = static_cast<int>(Normal.size());
+    } else {
+        if (ProgresFrame < static_cast<int>(Progres.size()))
+            FrameBitmap = Progres[static_cast<std::size_t>(ProgresFrame)];
+        if (++ProgresFrame > static_cast<int>(Progres.size())) ProgresFrame = 0;
+    }
+    Image3->setPixmap(QPixmap::fromImage(FrameBitmap));
+}
+
+void TJPEGOptiFrm::Button1Click() {
+    const auto name = AppDialogs().SaveFileNameAskingOverwrite(
+        this, {QStringLiteral("Pliki JPEG  (*.jpeg; *.jpg; *.jpe)")}, 0, QStringLiteral("jpg"));
+    if (!name) return;
+    const bool saved = FOwner->Guarded([&] {
+        // Without a trial there is nothing to save; an empty file would pass for a picture.
+        if (FTrial.Jpeg.empty()) throw Error(kSaveFailedText);
+        try {
+            WriteFileAtomic(LocalPath(*name), FTrial.Jpeg);
+        } catch (const std::exception&) {
+            throw Error(kSaveFailedText);
+        }
+    });
+    if (saved) accept();
+}
+
+void TJPEGOptiFrm::Button2Click() {
+    reject();
+}
+
+} // namespace rasto
