@@ -1,0 +1,199 @@
+// One trial of the JPEG optimizer on a 4000 x 3000 picture (compress to the scratch JPEG, read it
+// back and decode it for display, write the scratch BMP, measure both), beside cjpeg compressing
+// the same picture from that BMP at the same quality in the same run, the compression alone, the
+// shrunk copy of the picture that the dialog shows, and a plain copy of the picture's bytes.
+// Each figure carries the process's peak resident memory (VmHWM); cjpeg's figure carries the
+// largest peak of its runs (ru_maxrss of the children).
+#include "document/JPEGTrial.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+using namespace rasto;
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+constexpr int kBoxW = 181, kBoxH = 113; // the optimizer's boxes inside their frames
+
+const Bitmap& Picture() {
+    static const Bitmap picture = bench::Photo(kW, kH, PixelFormat::Device);
+    return picture;
+}
+
+const std::string& Folder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/rasto-optibench-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder;
+}
+
+double PeakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+void Trial(benchmark::State& state) {
+    TCompress comp;
+    comp.CompressionQuality = 90;
+    comp.Progressive = state.range(0) != 0;
+    const std::string jpg = Folder() + "/test.jpg", bmp = Folder() + "/test1.bmp";
+    for (auto _ : state) {
+        JPEGTrialResult r = RunJPEGTrial(Picture(), comp, jpg, bmp, kBoxW, kBoxH);
+        benchmark::DoNotOptimize(r.Jpeg.data());
+    }
+    state.counters["VmHWM_MB"] = PeakMegabytes();
+}
+BENCHMARK(Trial)->ArgName("progressive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void CompressOnly(benchmark::State& state) {
+    TCompress comp;
+    comp.CompressionQuality = 90;
+    comp.Progressive = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(comp.CompressToStream(Picture()).data());
+    state.counters["VmHWM_MB"] = PeakMegabytes();
+}
+BENCHMARK(CompressOnly)->ArgName("progressive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// cjpeg is started by a helper process forked before the picture exists: a child's peak memory
+// (ru_maxrss) counts what it inherited before its exec, so it must come from a small parent.
+struct Launcher {
+    int Request = -1, Reply = -1;
+};
+Launcher gLauncher;
+
+// In the helper: each request is a line of arguments separated by tabs; the reply is the exit
+// status and the peak resident kilobytes of that run.
+[[noreturn]] void ServeLaunches(int in, int out) {
+    std::string line;
+    char c = 0;
+    while (::read(in, &c, 1) == 1) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        std::vector<std::string> args;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            args.push_back(line.substr(start, tab - start));
+        args.push_back(line.substr(start));
+        line.clear();
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        long reply[2] = {-1, 0};
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            rusage usage{};
+            ::wait4(pid, &status, 0, &usage);
+            reply[0] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            reply[1] = usage.ru_maxrss;
+        }
+        if (::write(out, reply, sizeof reply) != sizeof reply) break;
+    }
+    ::_exit(0);
+}
+
+void StartLauncher() {
+    int request[2], reply[2];
+    if (::pipe(request) != 0 || ::pipe(reply) != 0) return;
+    if (::fork() == 0) {
+        ::close(request[1]);
+        ::close(reply[0]);
+        ServeLaunches(request[0], reply[1]);
+    }
+    ::close(request[0]);
+    ::close(reply[1]);
+    gLauncher = {request[1], reply[0]};
+}
+
+// Runs a program through the helper: its exit status (-1 when it could not start) and peak KB.
+std::pair<long, long> Launch(const std::vector<std::string>& args) {
+    std::string line;
+    for (const auto& a : args) line += (line.empty() ? "" : "\t") + a;
+    line += '\n';
+    long reply[2] = {-1, 0};
+    if (gLauncher.Request < 0 ||
+        ::write(gLauncher.Request, line.data(), line.size()) != ssize_t(line.size()) ||
+        ::read(gLauncher.Reply, reply, sizeof reply) != sizeof reply)
+        return {-1, 0};
+    return {reply[0], reply[1]};
+}
+
+// cjpeg from the BMP the trial writes, to a file, at quality 90.
+void Cjpeg(benchmark::State& state) {
+    const std::string bmp = Folder() + "/cjpeg-source.bmp", out = Folder() + "/cjpeg.jpg";
+    {
+        std::ofstream f(bmp, std::ios::binary);
+        Picture().SaveToStream([&f](const std::uint8_t* d, std::size_t n) {
+            f.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
+        });
+    }
+    std::vector<std::string> args = {"cjpeg", "-quality", "90"};
+    if (state.range(0) != 0) args.push_back("-progressive");
+    args.insert(args.end(), {"-outfile", out, bmp});
+    long peakKb = 0;
+    for (auto _ : state) {
+        const auto [status, kb] = Launch(args);
+        if (status != 0) {
+            state.SkipWithError("cjpeg did not run (Debian: libjpeg-turbo-progs)");
+            return;
+        }
+        peakKb = std::max(peakKb, kb);
+    }
+    state.counters["VmHWM_MB"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["bytes_out"] = static_cast<double>(std::filesystem::file_size(out));
+}
+BENCHMARK(Cjpeg)->ArgName("progressive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void ShrunkCopy(benchmark::State& state) {
+    const DisplaySize size = FitSize(kW, kH, kBoxW, kBoxH);
+    for (auto _ : state) benchmark::DoNotOptimize(DisplayCopy(Picture(), size).Bits());
+    state.counters["VmHWM_MB"] = PeakMegabytes();
+}
+BENCHMARK(ShrunkCopy)->Unit(benchmark::kMillisecond);
+
+void PlainCopyOfThePicture(benchmark::State& state) {
+    bench::PlainCopy(state, Picture().ByteSize());
+    state.counters["VmHWM_MB"] = PeakMegabytes();
+}
+BENCHMARK(PlainCopyOfThePicture)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    StartLauncher();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder());
+    return 0;
+}
