@@ -43,12 +43,13 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, const char*
     return label;
 }
 
-QTextEdit* AddNote(QWidget* parent, const char* name, const char* line1, const char* line2) {
+QTextEdit* AddNote(QWidget* parent, const char* name, const char* line1, const char* line2,
+                   int height) {
     auto* note = new QTextEdit(parent);
     note->setObjectName(QLatin1String(name));
     note->setReadOnly(true);
     note->setPlainText(QString::fromUtf8(line1) + QLatin1Char('\n') + QString::fromUtf8(line2));
-    note->setGeometry(8, 8, 377, 44);
+    note->setGeometry(8, 6, 377, height);
     return note;
 }
 
@@ -148,7 +149,7 @@ TJPEGOptiFrm::TJPEGOptiFrm(TForm1* owner) : QDialog(owner), FOwner(owner) {
     RichEdit1 =
         AddNote(TabSheet1, "RichEdit1",
                 "Wybierz stopień kompresji, im jest on niższy tym obrazek ma lepszą jakość lecz ",
-                "więcej zajmuje miejsca na dysku.");
+                "więcej zajmuje miejsca na dysku.", 52);
     Label1 = AddLabel(TabSheet1, QString::fromUtf8("Stopień kompresji:"), 8, 66, "Label1");
     SpinEdit1 = new TSpinEdit(TabSheet1);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
@@ -160,30 +161,29 @@ TJPEGOptiFrm::TJPEGOptiFrm(TForm1* owner) : QDialog(owner), FOwner(owner) {
 
     RichEdit2 = AddNote(TabSheet2, "RichEdit2",
                         "Pliki JPEG moga być odkodowywane w dwóch formatach: standardowym ",
-                        "i progresywnym.");
-    Label2 = AddLabel(TabSheet2, QStringLiteral("Jaki sposób wybierasz?"), 8, 58, "Label2");
+                        "i progresywnym.", 40);
+    Label2 = AddLabel(TabSheet2, QStringLiteral("Jaki sposób wybierasz?"), 8, 50, "Label2");
     RadioButton1 = new QRadioButton(QStringLiteral("Standardowo"), TabSheet2);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(16, 74, 120, 17);
+    RadioButton1->setGeometry(16, 66, 120, 17);
     RadioButton1->setChecked(true);
     RadioButton2 = new QRadioButton(QStringLiteral("Progresywnie"), TabSheet2);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(16, 92, 120, 17);
+    RadioButton2->setGeometry(16, 84, 120, 17);
     // Each runs when its button becomes checked, by a click or by the keyboard.
     for (QRadioButton* b : {RadioButton1, RadioButton2})
         connect(b, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked) RadioButton1Click();
         });
-    Label3 = AddLabel(TabSheet2, QString::fromUtf8("Przykład:"), 240, 58, "Label3");
+    Label3 = AddLabel(TabSheet2, QString::fromUtf8("Przykład:"), 240, 50, "Label3");
     Panel1 = new QFrame(TabSheet2);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(240, 72, 40, 40);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(240, 64, 36, 36);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(2);
     Image3 = new QLabel(Panel1);
     Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setGeometry(4, 4, kExampleSide, kExampleSide);
-    Image3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Image3->setGeometry(2, 2, kExampleSide, kExampleSide);
     Image3->setPixmap(QPixmap::fromImage(PlaceholderExamplePicture()));
 
     Timer1 = new QTimer(this);
