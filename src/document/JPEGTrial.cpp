@@ -1,6 +1,7 @@
 #include "JPEGTrial.h"
 
 #include "Files.h"
+#include "SafeSave.h"
 #include "formats/JPEGImage.h"
 #include "raster/Error.h"
 
@@ -93,7 +94,8 @@ JPEGTrialResult RunJPEGTrial(const Bitmap& picture, const TCompress& comp,
                              const std::string& jpgPath, const std::string& bmpPath, int boxWidth,
                              int boxHeight) {
     JPEGTrialResult result;
-    comp.CompressToFile(picture, jpgPath);
+    // Scratch files: nothing is lost if they never reach the disk, so they are not flushed.
+    comp.CompressToFile(picture, jpgPath, Durability::Lazy);
     result.Jpeg = ReadFileBytes(jpgPath);
     TJPEGImage jpeg;
     jpeg.LoadFromStream(result.Jpeg);
@@ -101,7 +103,9 @@ JPEGTrialResult RunJPEGTrial(const Bitmap& picture, const TCompress& comp,
     jpeg.Settings.Scale = PreviewScale(jpeg.Width(), jpeg.Height(), shown);
     result.Preview = DisplayCopy(jpeg.Decode(), shown);
     // The picture's size as an uncompressed BMP, written row by row without a copy.
-    WriteFileAtomic(bmpPath, [&picture](const ByteSink& sink) { picture.SaveToStream(sink); });
+    WriteFileAtomic(
+        bmpPath, [&picture](const ByteSink& sink) { picture.SaveToStream(sink); },
+        Durability::Lazy);
     result.BmpSize = FileSize(bmpPath);
     result.JpgSize = FileSize(jpgPath);
     return result;

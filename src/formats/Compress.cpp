@@ -15,8 +15,9 @@ std::vector<std::uint8_t> TCompress::CompressToStream(const Bitmap& bitmap) cons
     return CompressJPEG(bitmap, settings);
 }
 
-void TCompress::CompressToFile(const Bitmap& bitmap, const std::string& fileName) const {
-    WriteFileAtomic(fileName, CompressToStream(bitmap));
+void TCompress::CompressToFile(const Bitmap& bitmap, const std::string& fileName,
+                               Durability durability) const {
+    WriteFileAtomic(fileName, CompressToStream(bitmap), durability);
 }
 
 } // namespace rasto

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "JPEGImage.h"
+#include "document/SafeSave.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +30,8 @@ public:
     std::vector<std::uint8_t> CompressToStream(const Bitmap& bitmap) const;
     // Creates or replaces the file, which changes only once the whole file is written. Throws
     // Error on a JPEG or file error.
-    void CompressToFile(const Bitmap& bitmap, const std::string& fileName) const;
+    void CompressToFile(const Bitmap& bitmap, const std::string& fileName,
+                        Durability durability = Durability::Flushed) const;
 };
 
 } // namespace rasto
