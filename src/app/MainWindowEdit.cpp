@@ -6,8 +6,8 @@
 
 namespace rasto {
 
-// Copying a snapshot can run out of memory: the error report says so, and the picture, both
-// snapshots and both commands stay as they were.
+// Undo and Redo exchange buffers with the history; an error would reach the error report with
+// the picture, both snapshots and both commands as they were.
 void TForm1::ToolButton20Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;

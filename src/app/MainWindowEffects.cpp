@@ -111,9 +111,9 @@ void TForm1::RunEffect(const EffectCommand& command) {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
     ToolButton4Click();
-    TakeUndoSnapshot();
-    // A routine that fails (Light on a picture with no rows) leaves the picture as it was, and
-    // the steps after it do not run: the document is not marked modified.
+    // The undo snapshot is taken with the command. A routine that fails (Light on a picture with
+    // no rows) leaves the picture as it was, and the steps after it do not run: the document is
+    // not marked modified.
     const bool done = Guarded([&] {
         EffectInputs inputs;
         inputs.PenColor = FPenColor;
@@ -128,9 +128,11 @@ void TForm1::RunEffect(const EffectCommand& command) {
             FProgress->setValue(done);
             QApplication::processEvents();
         };
-        RunRoutine(QString::fromUtf8(command.StatusText),
-                   [&] { ApplyEffect(command, child->Picture(), inputs, progress); });
+        RunRoutine(QString::fromUtf8(command.StatusText), [&] {
+            FUndo.ApplyEffect(command, child->Picture(), child->Id(), inputs, progress);
+        });
     });
+    UpdateUndoCommands();
     if (!done) return;
     if (command.Variant == EffectVariant::Rotation) {
         child->TakePictureSize();

@@ -146,9 +146,10 @@ int Apply(const std::vector<std::string>& args) {
     }
     if (files.size() != 2 || steps.empty()) return Usage();
     rasto::Bitmap picture = rasto::OpenPicture(files[0]);
+    rasto::Bitmap spare; // the effects' work buffer, kept from one step to the next
     for (const ApplyStep& step : steps) {
         if (step.Effect)
-            rasto::ApplyEffect(*step.Effect, picture, inputs);
+            rasto::ApplyEffect(*step.Effect, picture, spare, inputs);
         else if (step.Depth)
             rasto::SetColorDepth(picture, step.Depth->Format);
         else

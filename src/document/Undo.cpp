@@ -1,12 +1,60 @@
 #include "Undo.h"
 
+#include <utility>
+
 namespace rasto {
 
+namespace {
+
+// The picture takes the other's pixels and the other the picture's; the picture keeps its own
+// drawing state.
+void Exchange(Bitmap& picture, Bitmap& other) {
+    std::swap(picture.State(), other.State());
+    std::swap(picture, other);
+}
+
+} // namespace
+
 void UndoHistory::TakeUndoSnapshot(const Bitmap& picture, DocumentId document) {
+    // The step forward is about to become unreachable: when only its buffer is large enough, the
+    // snapshot goes there.
+    if (FUndo.ByteSize() < picture.ByteSize() && FRedo.ByteSize() >= picture.ByteSize())
+        std::swap(FUndo, FRedo);
     FUndo.Assign(picture);
     FOwner = document;
     FUndoEnabled = true;
     FRedoEnabled = false;
+    FSpare = Bitmap();
+}
+
+void UndoHistory::ApplyEffect(const EffectCommand& command, Bitmap& picture, DocumentId document,
+                              const EffectInputs& inputs, const Progress& progress) {
+    if (command.Variant != EffectVariant::Rotation) {
+        TakeUndoSnapshot(picture, document);
+        rasto::ApplyEffect(command, picture, Spare(), inputs, progress);
+        return;
+    }
+    // Both steps are given up, as a snapshot gives them up; of their two buffers, the one that
+    // already has the result's size and format (the picture before the last rotation) serves as
+    // the spare.
+    FUndoEnabled = false;
+    FRedoEnabled = false;
+    FSpare = Bitmap();
+    if (FUndo.Format() == PixelFormat::Device && FUndo.Width() == picture.Height() &&
+        FUndo.Height() == picture.Width())
+        std::swap(FUndo, FRedo);
+    try {
+        command.Routine(picture, FRedo, inputs, progress);
+    } catch (...) {
+        TakeUndoSnapshot(picture, document);
+        throw;
+    }
+    // The old picture becomes the snapshot, the result the picture, and the old snapshot's buffer
+    // the next spare.
+    Exchange(picture, FRedo);
+    std::swap(FUndo, FRedo);
+    FOwner = document;
+    FUndoEnabled = true;
 }
 
 bool UndoHistory::CanUndo(DocumentId active) const {
@@ -17,25 +65,10 @@ bool UndoHistory::CanRedo(DocumentId active) const {
     return FRedoEnabled && active != 0 && active == FOwner;
 }
 
-namespace {
-
-// `picture` becomes a copy of `source` and `replaced` takes what `picture` held. The one copy is
-// made first and the rest only moves, so running out of memory changes nothing. The picture
-// keeps its own drawing state.
-void Exchange(Bitmap& picture, const Bitmap& source, Bitmap& replaced) {
-    Bitmap restored;
-    restored.Assign(source);
-    const DrawState state = picture.State();
-    replaced = std::move(picture);
-    picture = std::move(restored);
-    picture.State() = state;
-}
-
-} // namespace
-
 bool UndoHistory::Undo(Bitmap& picture, DocumentId document) {
     if (!CanUndo(document)) return false;
-    Exchange(picture, FUndo, FRedo);
+    Exchange(picture, FUndo);
+    std::swap(FUndo, FRedo);
     FUndoEnabled = false;
     FRedoEnabled = true;
     return true;
@@ -43,7 +76,8 @@ bool UndoHistory::Undo(Bitmap& picture, DocumentId document) {
 
 bool UndoHistory::Redo(Bitmap& picture, DocumentId document) {
     if (!CanRedo(document)) return false;
-    Exchange(picture, FRedo, FUndo);
+    Exchange(picture, FRedo);
+    std::swap(FUndo, FRedo);
     FRedoEnabled = false;
     FUndoEnabled = true;
     return true;
@@ -52,6 +86,7 @@ bool UndoHistory::Redo(Bitmap& picture, DocumentId document) {
 void UndoHistory::Clear() {
     FUndo = Bitmap();
     FRedo = Bitmap();
+    FSpare = Bitmap();
     FOwner = 0;
     FUndoEnabled = false;
     FRedoEnabled = false;

@@ -2,13 +2,17 @@
 //
 // Two whole-picture copies: the snapshot taken before the last change (UndoBitmap) and the
 // picture replaced by the last Undo (RedoBitmap). Undo and Redo alternate between the same two
-// pictures until the next snapshot. The pair remembers which document it was taken from and acts
-// only on that one, so it can never put one document's picture into another, nor an empty picture
-// into a document. Creating a document empties both and disables both commands.
+// pictures until the next snapshot; they exchange buffers with the picture, so they copy nothing
+// and cannot fail. A snapshot copies into a buffer the history already holds when its size fits,
+// so repeated commands on one picture take no fresh memory. The pair remembers which document it
+// was taken from and acts only on that one, so it can never put one document's picture into
+// another, nor an empty picture into a document. Creating a document empties both and disables both
+// commands.
 //
 // Documents are named by an id the caller gives (0 means "no document").
 #pragma once
 
+#include "effects/EffectCommands.h"
 #include "raster/Bitmap.h"
 
 #include <cstdint>
@@ -25,14 +29,27 @@ public:
     bool CanUndo(DocumentId active) const;
     bool CanRedo(DocumentId active) const;
 
-    // Exchange the picture with the snapshot. The picture keeps its own drawing state. Return
-    // false and change nothing when the command is not enabled for this document; throw
-    // std::bad_alloc and change nothing when the copy of the snapshot cannot be made.
+    // Exchange the picture with the snapshot (buffers change hands: nothing is copied and nothing
+    // can fail). The picture keeps its own drawing state. Return false and change nothing when
+    // the command is not enabled for this document.
     bool Undo(Bitmap& picture, DocumentId document);
     bool Redo(Bitmap& picture, DocumentId document);
 
+    // An effect command with its step back: TakeUndoSnapshot, then ApplyEffect with Spare() as the
+    // work buffer. A rotation builds its result apart from the picture, so the snapshot takes the
+    // replaced picture's own buffer once the result is there, instead of a copy made before. When
+    // the command fails the picture is as it was and the snapshot has been taken, as for every
+    // command.
+    void ApplyEffect(const EffectCommand& command, Bitmap& picture, DocumentId document,
+                     const EffectInputs& inputs, const Progress& progress = {});
+
     // Both snapshots emptied, both commands disabled.
     void Clear();
+
+    // A bitmap that neither command can reach (the step forward, while Redo is disabled, as it is
+    // right after a snapshot), lent to a command as its work buffer: the history holds the memory
+    // anyway, so a command run on it needs none of its own. Its contents are undefined.
+    Bitmap& Spare() { return FRedoEnabled ? FSpare : FRedo; }
 
     const Bitmap& UndoBitmap() const { return FUndo; }
     const Bitmap& RedoBitmap() const { return FRedo; }
@@ -41,6 +58,7 @@ public:
 private:
     Bitmap FUndo;
     Bitmap FRedo;
+    Bitmap FSpare; // lent while the step forward is reachable
     DocumentId FOwner = 0;
     bool FUndoEnabled = false;
     bool FRedoEnabled = false;

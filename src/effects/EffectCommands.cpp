@@ -10,14 +10,24 @@ namespace rasto {
 
 namespace {
 
-// A routine of the picture alone, and one that draws lines of spacing 1 in the pen colour.
-template <Bitmap (*Routine)(const Bitmap&, const Progress&)>
-Bitmap Run(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    return Routine(s, p);
+using Out = EffectOutput;
+
+// A routine of the picture alone in place, one that draws lines of spacing 1 in the pen colour,
+// and one that writes its result into the spare.
+template <void (*Routine)(Bitmap&, const Progress&)>
+Out InPlace(Bitmap& picture, Bitmap&, const EffectInputs&, const Progress& p) {
+    Routine(picture, p);
+    return Out::Picture;
 }
-template <Bitmap (*Routine)(const Bitmap&, std::uint8_t, TColor, const Progress&)>
-Bitmap RunLines(const Bitmap& s, const EffectInputs& in, const Progress& p) {
-    return Routine(s, 1, in.PenColor, p);
+template <void (*Routine)(Bitmap&, std::uint8_t, TColor, const Progress&)>
+Out Lines(Bitmap& picture, Bitmap&, const EffectInputs& in, const Progress& p) {
+    Routine(picture, 1, in.PenColor, p);
+    return Out::Picture;
+}
+template <void (*Routine)(const Bitmap&, Bitmap&, const Progress&)>
+Out IntoSpare(Bitmap& picture, Bitmap& spare, const EffectInputs&, const Progress& p) {
+    Routine(picture, spare, p);
+    return Out::Spare;
 }
 
 // Whether drawing a picture onto a device-format bitmap and back gives every pixel back as it was,
@@ -33,25 +43,35 @@ bool DeviceRoundTripIsExact(const Bitmap& b) {
     return std::adjacent_find(p.begin(), p.end()) == p.end();
 }
 
-// The noise command works on a white device-format bitmap T: the picture is drawn onto T, Noise
-// runs on T, and T is drawn back (the command's Draw placement). Where that round trip is exact,
-// Noise runs on a copy of the picture itself: the same pixels without two conversions of the
-// whole picture.
-Bitmap RunNoise(const Bitmap& s, const EffectInputs&, const Progress& p) {
-    bool direct = DeviceRoundTripIsExact(s);
-    Bitmap work = direct ? s : Bitmap(s.Width(), s.Height());
-    if (!direct) Canvas(work).Draw(0, 0, s);
-    Noise(work, 6000);
-    if (p) p(s.Height(), s.Height());
-    return work;
+// The noise command works on a white device-format bitmap T (the spare): the picture is drawn
+// onto T, Noise runs on T, and T is drawn back (the command's Draw placement). Where that round
+// trip is exact, drawing the noisy picture back changes nothing more than Noise itself, so Noise
+// runs on the picture: the same pixels without two conversions of the whole picture.
+Out RunNoise(Bitmap& picture, Bitmap& spare, const EffectInputs&, const Progress& p) {
+    const int w = picture.Width(), h = picture.Height();
+    Out out = Out::Picture;
+    if (DeviceRoundTripIsExact(picture)) {
+        Noise(picture, 6000);
+    } else {
+        if (spare.Width() == w && spare.Height() == h && spare.Format() == PixelFormat::Device) {
+            FillBitmap(spare, clWhite);
+        } else {
+            spare = Bitmap(); // the old buffer goes before the new one comes
+            spare = Bitmap(w, h);
+        }
+        Canvas(spare).Draw(0, 0, picture);
+        Noise(spare, 6000);
+        out = Out::Spare;
+    }
+    if (p) p(h, h);
+    return out;
 }
 
-// D := R. The result is handed over rather than copied; the document keeps its own drawing state,
-// as Assign would leave it.
-void TakePicture(Bitmap& picture, Bitmap&& result) {
-    DrawState state = picture.State();
-    picture = std::move(result);
-    picture.State() = state;
+// D := R by exchanging the two buffers; the document keeps its own drawing state, as Assign
+// would leave it.
+void TakePicture(Bitmap& picture, Bitmap& result) {
+    std::swap(picture.State(), result.State());
+    std::swap(picture, result);
 }
 
 using P = EffectPlacement;
@@ -61,49 +81,52 @@ using M = EffectMenu;
 // In the order of ToolBar2.
 constexpr EffectCommand kRows[] = {
     {"ToolButton2", "Blur", "Lekkie rozmycie", "Blur1", "&Blur", "", "Processing... [Blur]", "blur",
-     "Blur", M::Effects, false, P::Replace, V::Plain, Run<Blur>},
+     "Blur", M::Effects, false, P::Replace, V::Plain, InPlace<BlurInPlace>},
     {"ToolButton24", "Blur More", "Duże rozmycie", "BlurMore1", "Blur &More", "",
      "Processing... [Blur More]", "blur-more", "BlurMore", M::Effects, false, P::Replace, V::Plain,
-     Run<BlurMore>},
+     InPlace<BlurMoreInPlace>},
     {"ToolButton51", "Noise", "Efekt \"Noise\"", "Noise1", "Noise", "", "Processing... [Noise]",
      "noise", "Noise", M::Effects, true, P::Draw, V::Plain, RunNoise},
     {"ToolButton26", "Light", "Rozjaśnienie obrazka", "Light1", "&Light", "Ctrl+L",
-     "Processing... [Light]", "light", "Light", M::Effects, true, P::Draw, V::Plain, Run<Light>},
+     "Processing... [Light]", "light", "Light", M::Effects, true, P::Draw, V::Plain,
+     InPlace<LightInPlace>},
     {"ToolButton27", "Dark", "Zciemnienie obrazka", "Dark1", "&Dark", "Ctrl+D",
-     "Processing... [Dark]", "dark", "Dark", M::Effects, false, P::Draw, V::Plain, Run<Dark>},
+     "Processing... [Dark]", "dark", "Dark", M::Effects, false, P::Draw, V::Plain,
+     InPlace<DarkInPlace>},
     {"ToolButton28", "Negatyw", "Wykonanie negatywu obrazka", "Negatyw1", "&Negatyw", "",
      "Processing... [Negative]", "negative", "Negative", M::Effects, true, P::Replace, V::Plain,
-     Run<Negative>},
+     InPlace<NegativeInPlace>},
     {"ToolButton31", "Usuń czerwień", "Usuwa kolor czerwony z obrazka", "Usuczerwie1",
      "Usuń &czerwień", "", "Processing... [Remove Red]", "remove-red", "RemoveRed", M::Effects,
-     true, P::Replace, V::Plain, Run<RemoveRed>},
+     true, P::Replace, V::Plain, InPlace<RemoveRedInPlace>},
     {"ToolButton32", "Usuń zieleń", "Usuwa kolor zielony z obrazka", "Usuziele1", "Usuń &zieleń",
      "", "Processing... [Remove Green]", "remove-green", "RemoveGreen", M::Effects, false,
-     P::Replace, V::Plain, Run<RemoveGreen>},
+     P::Replace, V::Plain, InPlace<RemoveGreenInPlace>},
     {"ToolButton33", "Usuń niebieski", "Usuwa kolor niebieski z obrazka", "Usubkit1",
      "Usuń niebie&ski", "", "Processing... [Remove Blue]", "remove-blue", "RemoveBlue", M::Effects,
-     false, P::Replace, V::Plain, Run<RemoveBlue>},
+     false, P::Replace, V::Plain, InPlace<RemoveBlueInPlace>},
     {"ToolButton35", "Odbicie w Pionie", "Odbicie lustrzane w pionie", "OdbicielustrzanewPionie1",
      "&Odbicie lustrzane w Pionie", "", "Processing... [BoundPion]", "flip-vertical",
-     "FlipVertical", M::Effects, true, P::Replace, V::Plain, Run<FlipVertical>},
+     "FlipVertical", M::Effects, true, P::Replace, V::Plain, InPlace<FlipVerticalInPlace>},
     {"ToolButton36", "Odbicie w Poziomie", "Odbicie lustrzane w poziomie",
      "OdbicielustrzanewPoziomie1", "Odbic&ie lustrzane w Poziomie", "", "Processing... [BoundPoz]",
      "flip-horizontal", "FlipHorizontal", M::Effects, false, P::Replace, V::Plain,
-     Run<FlipHorizontal>},
+     InPlace<FlipHorizontalInPlace>},
     {"ToolButton38", "Stary Telewizor", "Efekt starego telewizora", "StaryTelewizor1",
      "St&ary Telewizor", "", "Processing... [OldTV]", "old-tv", "OldTV", M::Effects, true,
-     P::Replace, V::Plain, Run<OldTV>},
+     P::Replace, V::Plain, InPlace<OldTVInPlace>},
     {"ToolButton40", "Obrót w lewo o 90 stopni", "Obrót w lewo o 90 stopni", "WLewoo90sopni1",
      "W &lewo o 90 sopni", "", "Processing... [RotateLeft90]", "rotate-left", "RotateLeft90",
-     M::Rotate, true, P::Replace, V::Rotation, Run<RotateLeft90>},
+     M::Rotate, true, P::Replace, V::Rotation, IntoSpare<RotateLeft90Into>},
     {"ToolButton41", "Obrót w prawo o 90 stopni", "Obrót w prawo o 90 stopni", "Wlewoo90sopni2",
      "W pra&wo o 90 sopni", "", "Processing... [RotateRight90]", "rotate-right", "RotateRight90",
-     M::Rotate, false, P::Replace, V::Rotation, Run<RotateRight90>},
+     M::Rotate, false, P::Replace, V::Rotation, IntoSpare<RotateRight90Into>},
     {"ToolButton54", "", "", "Poziomelinie1", "Poziome linie", "", "Processing... [PozLine]",
      "hlines", "HorizontalLines", M::Effects, true, P::Replace, V::Plain,
-     RunLines<HorizontalLines>},
+     Lines<HorizontalLinesInPlace>},
     {"ToolButton55", "", "", "Pionowelinie1", "Pionowe linie", "", "Processing... [PioLine]",
-     "vlines", "VerticalLines", M::Effects, false, P::Replace, V::Plain, RunLines<VerticalLines>},
+     "vlines", "VerticalLines", M::Effects, false, P::Replace, V::Plain,
+     Lines<VerticalLinesInPlace>},
 };
 
 } // namespace
@@ -128,14 +151,19 @@ const DepthCommand* FindDepthByCliName(std::string_view name) {
     return nullptr;
 }
 
+void ApplyEffect(const EffectCommand& command, Bitmap& picture, Bitmap& spare,
+                 const EffectInputs& inputs, const Progress& progress) {
+    if (command.Routine(picture, spare, inputs, progress) == Out::Picture) return;
+    if (command.Placement == EffectPlacement::Draw)
+        Canvas(picture).Draw(0, 0, spare);
+    else
+        TakePicture(picture, spare);
+}
+
 void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInputs& inputs,
                  const Progress& progress) {
-    Bitmap result = command.Routine(picture, inputs, progress);
-    if (command.Placement == EffectPlacement::Draw) {
-        Canvas(picture).Draw(0, 0, result);
-        return;
-    }
-    TakePicture(picture, std::move(result));
+    Bitmap spare;
+    ApplyEffect(command, picture, spare, inputs, progress);
 }
 
 void SetColorDepth(Bitmap& picture, PixelFormat format) {
@@ -143,10 +171,14 @@ void SetColorDepth(Bitmap& picture, PixelFormat format) {
 }
 
 void ClearPicture(Bitmap& picture, TColor brushColor) {
-    // A new device-format bitmap starts white, but every pixel is filled at once.
+    // A device-format picture is filled where it is: every byte of it is written.
+    if (picture.Format() == PixelFormat::Device) {
+        FillBitmap(picture, brushColor);
+        return;
+    }
     Bitmap blank(picture.Width(), picture.Height(), PixelFormat::Device);
     FillBitmap(blank, brushColor);
-    TakePicture(picture, std::move(blank));
+    TakePicture(picture, blank);
 }
 
 } // namespace rasto

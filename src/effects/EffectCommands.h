@@ -46,8 +46,13 @@ struct EffectInputs {
     TColor PenColor = clBlack;
 };
 
-using EffectRoutine = Bitmap (*)(const Bitmap& source, const EffectInputs& inputs,
-                                 const Progress& progress);
+// Where a routine left its result: in the picture itself, written in place with the pixels the
+// placement would give, or in the spare (which it may resize and reformat), for the placement to
+// put into the picture.
+enum class EffectOutput { Picture, Spare };
+
+using EffectRoutine = EffectOutput (*)(Bitmap& picture, Bitmap& spare, const EffectInputs& inputs,
+                                       const Progress& progress);
 
 struct EffectCommand {
     const char* Button;     // "ToolButton2"; its click handler is Button + "Click"
@@ -79,6 +84,14 @@ const EffectCommand* FindEffectByButton(std::string_view button);
 // (replace, or draw through the canvas). The picture changes only when the routine has succeeded;
 // an error of the routine (Light or Dark on a picture with no rows) is thrown with the picture as
 // it was.
+//
+// `spare` is a work bitmap the caller keeps from one command to the next (its contents do not
+// matter): the routines that cannot work in place write into it, reusing its buffer while its size
+// and format fit, and a replaced picture's buffer becomes the next spare. So a command holds at
+// most the picture and one spare, and takes no fresh memory while the sizes stay. The form without
+// a spare uses one of its own.
+void ApplyEffect(const EffectCommand& command, Bitmap& picture, Bitmap& spare,
+                 const EffectInputs& inputs, const Progress& progress = {});
 void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInputs& inputs,
                  const Progress& progress = {});
 

@@ -167,35 +167,47 @@ private:
     bool FIdentity = false;
 };
 
-Bitmap MapColors(const Bitmap& source, ColorOp op, const Progress& progress) {
-    Bitmap k = source;
-    ValueMap map(source, k, op);
+void MapColors(Bitmap& k, ColorOp op, const Progress& progress) {
+    ValueMap map(k, k, op);
     for (int y = 0; y < k.Height(); ++y) {
         std::uint8_t* row = k.ScanLine(y);
         map.Row(row, row, k.Width());
         Report(progress, y + 1, k.Height());
     }
+}
+
+// A routine in place, on a copy of the source.
+template <typename InPlace> Bitmap OnCopy(const Bitmap& source, InPlace inPlace) {
+    Bitmap k = source;
+    inPlace(k);
     return k;
 }
 
-// Light and Dark: every byte of the padded rows, one step towards the limit.
-template <bool Up> Bitmap StepBytes(const Bitmap& source, const Progress& progress) {
+template <bool Up> inline std::uint8_t StepByte(std::uint8_t b) {
+    if constexpr (Up)
+        return static_cast<std::uint8_t>(b + (b != 255));
+    else
+        return static_cast<std::uint8_t>(b - (b != 0));
+}
+
+// Light and Dark: every byte of the padded rows (Padding) or of the pixels only, one step towards
+// the limit; in a last byte that pixels share with padding bits, those bits stay.
+template <bool Up, bool Padding> void StepBytes(Bitmap& k, const Progress& progress) {
     // The row length is measured between the starts of rows 0 and 1; a picture with no rows has
     // none to measure.
-    if (source.Height() == 0) throw Error(kScanLineRangeText);
-    Bitmap k = source;
-    std::size_t stride = k.RowStride();
+    if (k.Height() == 0) throw Error(kScanLineRangeText);
+    const std::size_t bits = static_cast<std::size_t>(k.Width()) * k.BitsPerPixel();
+    const std::size_t full = Padding ? k.RowStride() : bits / 8;
+    const unsigned restBits = Padding ? 0 : static_cast<unsigned>(bits % 8);
+    const auto restMask = static_cast<std::uint8_t>(0xFF00u >> restBits);
     for (int y = 0; y < k.Height(); ++y) {
         std::uint8_t* row = k.ScanLine(y);
-        for (std::size_t i = 0; i < stride; ++i) {
-            if constexpr (Up)
-                row[i] = static_cast<std::uint8_t>(row[i] + (row[i] != 255));
-            else
-                row[i] = static_cast<std::uint8_t>(row[i] - (row[i] != 0));
-        }
+        for (std::size_t i = 0; i < full; ++i) row[i] = StepByte<Up>(row[i]);
+        if (restBits)
+            row[full] = static_cast<std::uint8_t>((StepByte<Up>(row[full]) & restMask) |
+                                                  (row[full] & ~restMask));
         Report(progress, y + 1, k.Height());
     }
-    return k;
 }
 
 // Rows of colours into a bitmap, each pixel stored as the nearest colour the format holds, as
@@ -337,13 +349,12 @@ void BlurMoreRow(const std::uint8_t* up, const std::uint8_t* cur, const std::uin
     }
 }
 
-template <typename Kernel>
-Bitmap Neighbours(const Bitmap& source, Kernel kernel, const Progress& progress) {
-    Bitmap k = source;
-    int s = PixelBytesFor(source);
-    RowWindow window(source, s);
+// In place: the window holds copies of rows y - 1 .. y + 1 before row y is written.
+template <typename Kernel> void Neighbours(Bitmap& k, Kernel kernel, const Progress& progress) {
+    int s = PixelBytesFor(k);
+    RowWindow window(k, s);
     RowSink sink(k, s);
-    std::size_t n = static_cast<std::size_t>(source.Width()) * s;
+    std::size_t n = static_cast<std::size_t>(k.Width()) * s;
     for (int y = 0; y < k.Height(); ++y) {
         window.Advance(y);
         std::uint8_t* out = sink.Target(y);
@@ -351,7 +362,6 @@ Bitmap Neighbours(const Bitmap& source, Kernel kernel, const Progress& progress)
         sink.Commit(y);
         Report(progress, y + 1, k.Height());
     }
-    return k;
 }
 
 // --- rotations ----------------------------------------------------------------------------------
@@ -385,55 +395,97 @@ void DeviceRows(const Bitmap& source, int y0, int count, std::vector<std::uint32
     }
 }
 
-template <bool Left> Bitmap Rotate(const Bitmap& source, const Progress& progress) {
+// Makes `k` a device-format bitmap of width x height; its own buffer serves when it is one
+// already. The old buffer goes before a new one is taken, so that the two are never held at once.
+void MakeDevice(Bitmap& k, int width, int height) {
+    if (k.Width() == width && k.Height() == height && k.Format() == PixelFormat::Device) return;
+    k = Bitmap();
+    k = Bitmap(width, height, PixelFormat::Device);
+}
+
+// Square tiles of the source: a tile's source rows and the result rows it writes stay in cache
+// together, where walking a whole source column would touch a new result row per pixel.
+template <bool Left> void Rotate(const Bitmap& source, Bitmap& k, const Progress& progress) {
     int w = source.Width(), h = source.Height();
-    Bitmap k(h, w, PixelFormat::Device);
-    if (w == 0 || h == 0) return k;
-    // A band of source rows at a time: for each source column the band gives a short run of
-    // consecutive result pixels, and the band's rows stay in cache while its columns are walked.
-    constexpr int kBand = 32;
+    MakeDevice(k, h, w);
+    if (w == 0 || h == 0) return;
+    constexpr int kTile = 64;
+    const PixelFormat f = source.Format();
+    // Device and 32-bit rows are read where they are; other formats are read a band of rows at a
+    // time as device values.
+    const bool direct = f == PixelFormat::Device || f == PixelFormat::Bit32;
     std::vector<std::uint32_t> band;
-    std::size_t ws = static_cast<std::size_t>(w);
-    for (int y0 = 0; y0 < h; y0 += kBand) {
-        int count = std::min(kBand, h - y0);
-        DeviceRows(source, y0, count, band);
-        for (int x = 0; x < w; ++x) {
-            if constexpr (Left) {
-                // K(y, W - 1 - x) := source(x, y)
-                std::uint8_t* dst = k.ScanLine(w - 1 - x) + 4 * static_cast<std::size_t>(y0);
-                for (int j = 0; j < count; ++j) Store32(dst + 4 * j, band[ws * j + x]);
-            } else {
-                // K(H - 1 - y, x) := source(x, y)
-                std::uint8_t* dst = k.ScanLine(x) + 4 * static_cast<std::size_t>(h - y0 - count);
-                for (int j = 0; j < count; ++j)
-                    Store32(dst + 4 * (count - 1 - j), band[ws * j + x]);
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int count = std::min(kTile, h - y0);
+        const std::uint8_t* rows;
+        std::size_t stride;
+        if (direct) {
+            rows = source.ScanLine(y0);
+            stride = source.RowStride();
+        } else {
+            DeviceRows(source, y0, count, band);
+            rows = reinterpret_cast<const std::uint8_t*>(band.data());
+            stride = 4 * static_cast<std::size_t>(w);
+        }
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(x0 + kTile, w);
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* src = rows + 4 * static_cast<std::size_t>(x);
+                if constexpr (Left) {
+                    // K(y, W - 1 - x) := source(x, y)
+                    std::uint8_t* dst = k.ScanLine(w - 1 - x) + 4 * static_cast<std::size_t>(y0);
+                    for (int j = 0; j < count; ++j)
+                        Store32(dst + 4 * j, Load32(src + stride * j) & 0xFFFFFFu);
+                } else {
+                    // K(H - 1 - y, x) := source(x, y)
+                    std::uint8_t* dst = k.ScanLine(x) + 4 * static_cast<std::size_t>(h - y0 - 1);
+                    for (int j = 0; j < count; ++j)
+                        Store32(dst - 4 * j, Load32(src + stride * j) & 0xFFFFFFu);
+                }
             }
         }
         Report(progress, y0 + count, h);
     }
-    return k;
 }
 
 } // namespace
 
+void LightInPlace(Bitmap& picture, const Progress& progress) {
+    StepBytes<true, false>(picture, progress);
+}
+void DarkInPlace(Bitmap& picture, const Progress& progress) {
+    StepBytes<false, false>(picture, progress);
+}
 Bitmap Light(const Bitmap& source, const Progress& progress) {
-    return StepBytes<true>(source, progress);
+    return OnCopy(source, [&](Bitmap& k) { StepBytes<true, true>(k, progress); });
 }
 Bitmap Dark(const Bitmap& source, const Progress& progress) {
-    return StepBytes<false>(source, progress);
+    return OnCopy(source, [&](Bitmap& k) { StepBytes<false, true>(k, progress); });
 }
 
+void NegativeInPlace(Bitmap& picture, const Progress& progress) {
+    MapColors(picture, {0xFFFFFF, 0xFFFFFF}, progress);
+}
+void RemoveRedInPlace(Bitmap& picture, const Progress& progress) {
+    MapColors(picture, {0, 0xFFFF00}, progress);
+}
+void RemoveGreenInPlace(Bitmap& picture, const Progress& progress) {
+    MapColors(picture, {0, 0xFF00FF}, progress);
+}
+void RemoveBlueInPlace(Bitmap& picture, const Progress& progress) {
+    MapColors(picture, {0, 0x00FFFF}, progress);
+}
 Bitmap Negative(const Bitmap& source, const Progress& progress) {
-    return MapColors(source, {0xFFFFFF, 0xFFFFFF}, progress);
+    return OnCopy(source, [&](Bitmap& k) { NegativeInPlace(k, progress); });
 }
 Bitmap RemoveRed(const Bitmap& source, const Progress& progress) {
-    return MapColors(source, {0, 0xFFFF00}, progress);
+    return OnCopy(source, [&](Bitmap& k) { RemoveRedInPlace(k, progress); });
 }
 Bitmap RemoveGreen(const Bitmap& source, const Progress& progress) {
-    return MapColors(source, {0, 0xFF00FF}, progress);
+    return OnCopy(source, [&](Bitmap& k) { RemoveGreenInPlace(k, progress); });
 }
 Bitmap RemoveBlue(const Bitmap& source, const Progress& progress) {
-    return MapColors(source, {0, 0x00FFFF}, progress);
+    return OnCopy(source, [&](Bitmap& k) { RemoveBlueInPlace(k, progress); });
 }
 
 void Noise(Bitmap& bitmap, std::int32_t count) {
@@ -451,9 +503,9 @@ void Noise(Bitmap& bitmap, std::int32_t count) {
     }
 }
 
-Bitmap Blur(const Bitmap& source, const Progress& progress) {
-    return Neighbours(
-        source,
+void BlurInPlace(Bitmap& picture, const Progress& progress) {
+    Neighbours(
+        picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
            std::uint8_t* out, std::size_t n) {
             if (s == 3)
@@ -464,9 +516,9 @@ Bitmap Blur(const Bitmap& source, const Progress& progress) {
         progress);
 }
 
-Bitmap BlurMore(const Bitmap& source, const Progress& progress) {
-    return Neighbours(
-        source,
+void BlurMoreInPlace(Bitmap& picture, const Progress& progress) {
+    Neighbours(
+        picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
            std::uint8_t* out, std::size_t n) {
             if (s == 3)
@@ -477,16 +529,25 @@ Bitmap BlurMore(const Bitmap& source, const Progress& progress) {
         progress);
 }
 
-Bitmap OldTV(const Bitmap& source, const Progress& progress) {
+void OldTVInPlace(Bitmap& picture, const Progress& progress) {
     // Byte offsets of red, green and blue within a pixel: blue, green, red order for the 24- and
     // 32-bit rows, red, green, blue for colours.
-    PixelFormat f = source.Format();
+    PixelFormat f = picture.Format();
     bool bgr = f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device;
     int ro = bgr ? 2 : 0, go = 1, bo = bgr ? 0 : 2;
-    return Neighbours(
-        source,
+    Neighbours(
+        picture,
         [=](int s, const std::uint8_t*, const std::uint8_t* cur, const std::uint8_t*,
             std::uint8_t* out, std::size_t n) {
+            if (s == 4) {
+                // Whole pixels through masks; the fourth byte comes out 0, as it is stored.
+                const std::uint32_t own = 0xFFu << (8 * ro), right = 0xFFu << (8 * go),
+                                    left = 0xFFu << (8 * bo);
+                for (std::size_t i = 0; i < n; i += 4)
+                    Store32(out + i, (Load32(cur + i) & own) | (Load32(cur + i + 4) & right) |
+                                         (Load32(cur + i - 4) & left));
+                return;
+            }
             for (std::size_t i = 0; i < n; i += static_cast<std::size_t>(s)) {
                 out[i + ro] = cur[i + ro];
                 out[i + go] = cur[i + go + s];
@@ -496,11 +557,20 @@ Bitmap OldTV(const Bitmap& source, const Progress& progress) {
         progress);
 }
 
-Bitmap HorizontalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
-                       const Progress& progress) {
-    Bitmap k = source;
+Bitmap Blur(const Bitmap& source, const Progress& progress) {
+    return OnCopy(source, [&](Bitmap& k) { BlurInPlace(k, progress); });
+}
+Bitmap BlurMore(const Bitmap& source, const Progress& progress) {
+    return OnCopy(source, [&](Bitmap& k) { BlurMoreInPlace(k, progress); });
+}
+Bitmap OldTV(const Bitmap& source, const Progress& progress) {
+    return OnCopy(source, [&](Bitmap& k) { OldTVInPlace(k, progress); });
+}
+
+void HorizontalLinesInPlace(Bitmap& k, std::uint8_t spacing, TColor color,
+                            const Progress& progress) {
     int w = k.Width(), h = k.Height();
-    if (w == 0 || h == 0) return k;
+    if (w == 0 || h == 0) return;
     std::uint32_t v = k.PixelValue(color);
     // One row of the line, copied whole bytes at a time; the pixels of a last partial byte are
     // set one by one so that the padding bits stay.
@@ -514,12 +584,9 @@ Bitmap HorizontalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
         Report(progress, p + 1, h);
     }
     Report(progress, h, h);
-    return k;
 }
 
-Bitmap VerticalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
-                     const Progress& progress) {
-    Bitmap k = source;
+void VerticalLinesInPlace(Bitmap& k, std::uint8_t spacing, TColor color, const Progress& progress) {
     int w = k.Width(), h = k.Height();
     PixelFormat f = k.Format();
     std::uint32_t v = k.PixelValue(color);
@@ -547,28 +614,45 @@ Bitmap VerticalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
         }
         Report(progress, y + 1, h);
     }
-    return k;
 }
 
-Bitmap FlipVertical(const Bitmap& source, const Progress& progress) {
-    Bitmap k = source;
-    ValueMap map(source, k, {});
+Bitmap HorizontalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
+                       const Progress& progress) {
+    return OnCopy(source, [&](Bitmap& k) { HorizontalLinesInPlace(k, spacing, color, progress); });
+}
+Bitmap VerticalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
+                     const Progress& progress) {
+    return OnCopy(source, [&](Bitmap& k) { VerticalLinesInPlace(k, spacing, color, progress); });
+}
+
+void FlipVerticalInPlace(Bitmap& k, const Progress& progress) {
+    // Rows y and H - 1 - y change places through one spare row; each is mapped to the nearest
+    // colours as it is written, as a copy through colour writes would store it.
+    ValueMap map(k, k, {});
     int h = k.Height();
-    for (int y = 0; y < h; ++y) {
-        map.Row(source.ScanLine(h - 1 - y), k.ScanLine(y), k.Width());
+    std::vector<std::uint8_t> spare(k.RowStride());
+    for (int y = 0; y < h / 2; ++y) {
+        std::uint8_t* top = k.ScanLine(y);
+        std::uint8_t* bottom = k.ScanLine(h - 1 - y);
+        std::memcpy(spare.data(), top, spare.size());
+        map.Row(bottom, top, k.Width());
+        map.Row(spare.data(), bottom, k.Width());
         Report(progress, y + 1, h);
     }
-    return k;
+    if (h % 2) {
+        std::uint8_t* middle = k.ScanLine(h / 2);
+        map.Row(middle, middle, k.Width());
+    }
+    Report(progress, h, h);
 }
 
-Bitmap FlipHorizontal(const Bitmap& source, const Progress& progress) {
-    Bitmap k = source;
-    ValueMap map(source, k, {});
+void FlipHorizontalInPlace(Bitmap& k, const Progress& progress) {
+    ValueMap map(k, k, {});
     int w = k.Width(), h = k.Height();
     PixelFormat f = k.Format();
     Bitmap reversed(w, 1, f);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = source.ScanLine(y);
+        const std::uint8_t* src = k.ScanLine(y);
         std::uint8_t* tmp = reversed.ScanLine(0);
         switch (f) {
         case PixelFormat::Bit24:
@@ -586,21 +670,36 @@ Bitmap FlipHorizontal(const Bitmap& source, const Progress& progress) {
             for (int x = 0; x < w; ++x) tmp[x] = src[w - 1 - x];
             break;
         default:
-            for (int x = 0; x < w; ++x) reversed.SetRawPixel(x, 0, source.RawPixel(w - 1 - x, y));
+            for (int x = 0; x < w; ++x) reversed.SetRawPixel(x, 0, k.RawPixel(w - 1 - x, y));
             break;
         }
         map.Row(tmp, k.ScanLine(y), w);
         Report(progress, y + 1, h);
     }
+}
+
+Bitmap FlipVertical(const Bitmap& source, const Progress& progress) {
+    return OnCopy(source, [&](Bitmap& k) { FlipVerticalInPlace(k, progress); });
+}
+Bitmap FlipHorizontal(const Bitmap& source, const Progress& progress) {
+    return OnCopy(source, [&](Bitmap& k) { FlipHorizontalInPlace(k, progress); });
+}
+
+void RotateLeft90Into(const Bitmap& source, Bitmap& into, const Progress& progress) {
+    Rotate<true>(source, into, progress);
+}
+void RotateRight90Into(const Bitmap& source, Bitmap& into, const Progress& progress) {
+    Rotate<false>(source, into, progress);
+}
+Bitmap RotateLeft90(const Bitmap& source, const Progress& progress) {
+    Bitmap k;
+    RotateLeft90Into(source, k, progress);
     return k;
 }
-
-Bitmap RotateLeft90(const Bitmap& source, const Progress& progress) {
-    return Rotate<true>(source, progress);
-}
-
 Bitmap RotateRight90(const Bitmap& source, const Progress& progress) {
-    return Rotate<false>(source, progress);
+    Bitmap k;
+    RotateRight90Into(source, k, progress);
+    return k;
 }
 
 } // namespace rasto

@@ -3,6 +3,10 @@
 // Every routine except Noise takes a source bitmap, never changes it, and returns a new bitmap the
 // caller owns: a copy of the source (size, format, palette, padding bytes) with the effect's
 // pixels, or for the two rotations a new device-format bitmap with width and height exchanged.
+// The ...InPlace forms write the same pixels into the picture itself, taking no picture-sized
+// memory; each checks what can fail before it writes, so a failure leaves the picture as it was.
+// The rotations' second form writes into a bitmap the caller keeps, whose buffer serves again
+// when it already has the result's size and format.
 // Each written pixel is stored as the nearest colour the result's format holds, exactly as a
 // colour written through the canvas would be, and a neighbour outside the picture reads as
 // FFFFFFFF (255 in each channel). The routines work on whole rows in the bitmap's own format; the
@@ -28,6 +32,10 @@ using Progress = std::function<void(int done, int total)>;
 // bytes of packed palette indices alike.
 Bitmap Light(const Bitmap& source, const Progress& progress = {});
 Bitmap Dark(const Bitmap& source, const Progress& progress = {});
+// What drawing Light(picture) or Dark(picture) back onto the picture gives: the bytes of the
+// pixels stepped, the padding bytes and bits as they were.
+void LightInPlace(Bitmap& picture, const Progress& progress = {});
+void DarkInPlace(Bitmap& picture, const Progress& progress = {});
 
 // (255 - R, 255 - G, 255 - B).
 Bitmap Negative(const Bitmap& source, const Progress& progress = {});
@@ -35,6 +43,10 @@ Bitmap Negative(const Bitmap& source, const Progress& progress = {});
 Bitmap RemoveRed(const Bitmap& source, const Progress& progress = {});
 Bitmap RemoveGreen(const Bitmap& source, const Progress& progress = {});
 Bitmap RemoveBlue(const Bitmap& source, const Progress& progress = {});
+void NegativeInPlace(Bitmap& picture, const Progress& progress = {});
+void RemoveRedInPlace(Bitmap& picture, const Progress& progress = {});
+void RemoveGreenInPlace(Bitmap& picture, const Progress& progress = {});
+void RemoveBlueInPlace(Bitmap& picture, const Progress& progress = {});
 
 // count + 1 pixels of random colour, in place; nothing when count is below 0. Each pixel takes five
 // draws of the program's generator, in the order blue, green, red (each random(255)), y, x.
@@ -44,23 +56,34 @@ void Noise(Bitmap& bitmap, std::int32_t count);
 // rounded half to even; the pixel itself takes no part.
 Bitmap Blur(const Bitmap& source, const Progress& progress = {});
 Bitmap BlurMore(const Bitmap& source, const Progress& progress = {});
+void BlurInPlace(Bitmap& picture, const Progress& progress = {});
+void BlurMoreInPlace(Bitmap& picture, const Progress& progress = {});
 
 // Red from the pixel, green from its right neighbour, blue from its left neighbour.
 Bitmap OldTV(const Bitmap& source, const Progress& progress = {});
+void OldTVInPlace(Bitmap& picture, const Progress& progress = {});
 
 // Solid lines of width 1 in the colour on rows (columns) 0, spacing + 1, 2 * (spacing + 1), ...
 Bitmap HorizontalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
                        const Progress& progress = {});
 Bitmap VerticalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
                      const Progress& progress = {});
+void HorizontalLinesInPlace(Bitmap& picture, std::uint8_t spacing, TColor color,
+                            const Progress& progress = {});
+void VerticalLinesInPlace(Bitmap& picture, std::uint8_t spacing, TColor color,
+                          const Progress& progress = {});
 
 // Mirror top to bottom, left to right; same size, format and palette.
 Bitmap FlipVertical(const Bitmap& source, const Progress& progress = {});
 Bitmap FlipHorizontal(const Bitmap& source, const Progress& progress = {});
+void FlipVerticalInPlace(Bitmap& picture, const Progress& progress = {});
+void FlipHorizontalInPlace(Bitmap& picture, const Progress& progress = {});
 
 // A quarter turn anticlockwise (left) or clockwise (right) into a new device-format bitmap,
 // height x width.
 Bitmap RotateLeft90(const Bitmap& source, const Progress& progress = {});
 Bitmap RotateRight90(const Bitmap& source, const Progress& progress = {});
+void RotateLeft90Into(const Bitmap& source, Bitmap& into, const Progress& progress = {});
+void RotateRight90Into(const Bitmap& source, Bitmap& into, const Progress& progress = {});
 
 } // namespace rasto

@@ -96,41 +96,31 @@ TEST_F(EditTest, AClearThatFailsLeavesThePictureAndFlagAlone) {
     EXPECT_EQ(d->WymX, 17000);
 }
 
-// The copy of a snapshot fails: the error report says so, and the picture, the snapshot and
-// both commands are as they were; with memory again the same command works.
-TEST_F(EditTest, UndoAndRedoThatRunOutOfMemoryChangeNothing) {
-    // 16 MB: each copy is a block of its own from the system, far above the headroom.
+// Undo and Redo exchange buffers instead of copying a snapshot, so with no memory to spare both
+// still work, report nothing and lose neither picture.
+TEST_F(EditTest, UndoAndRedoWorkWithoutFreeMemory) {
+    // 16 MB: a copy would be a block of its own from the system, far above the headroom.
     TChild* d = WithPicture(Bitmap(2000, 2000));
     Form->TakeUndoSnapshot();
     d->Picture().SetPixel(0, 0, clRed);
     const Bitmap changed = d->Picture();
     const Bitmap original = Form->Undo().UndoBitmap();
-    // The command fails for want of memory and changes nothing: `shown` stays in the document,
-    // `kept` in the snapshot the command would have restored.
-    const auto failsAlone = [&](void (TForm1::*command)(), const Bitmap& shown, const Bitmap& kept,
-                                bool undoOn) {
-        const std::size_t errors = Dialogs.Errors.size();
+    const auto underCap = [&](void (TForm1::*command)(), const Bitmap& shown, const Bitmap& kept,
+                              bool undoOn) {
         {
             MemoryCap cap(8u << 20);
             ASSERT_TRUE(cap.Active());
             (Form.get()->*command)();
         }
-        ASSERT_EQ(Dialogs.Errors.size(), errors + 1);
-        EXPECT_EQ(Dialogs.Errors.back().second, QStringLiteral("Out of memory."));
+        EXPECT_TRUE(Dialogs.Errors.empty());
         EXPECT_TRUE(SamePicture(d->Picture(), shown));
         EXPECT_TRUE(
             SamePicture(undoOn ? Form->Undo().UndoBitmap() : Form->Undo().RedoBitmap(), kept));
         EXPECT_EQ(UndoOn(), undoOn);
         EXPECT_EQ(RedoOn(), !undoOn);
     };
-
-    failsAlone(&TForm1::ToolButton20Click, changed, original, true);
-    Form->ToolButton20Click();
-    ASSERT_TRUE(SamePicture(d->Picture(), original));
-    failsAlone(&TForm1::ToolButton23Click, original, changed, false);
-    Form->ToolButton23Click();
-    EXPECT_TRUE(SamePicture(d->Picture(), changed));
-    EXPECT_EQ(Dialogs.Errors.size(), 2u);
+    underCap(&TForm1::ToolButton20Click, original, changed, false);
+    underCap(&TForm1::ToolButton23Click, changed, original, true);
 }
 
 TEST_F(EditTest, UndoAndRedoAlternateBetweenTheSameTwoPictures) {

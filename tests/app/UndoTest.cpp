@@ -1,4 +1,5 @@
 #include "document/Undo.h"
+#include "raster/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,87 @@ TEST(UndoHistory, UndoKeepsTheDocumentsDrawingState) {
     ASSERT_TRUE(h.Undo(pic, kDocA));
     EXPECT_EQ(pic.State().Pen.Color, clBlue);
     EXPECT_EQ(pic.State().Pen.Width, 7);
+}
+
+// Undo and Redo exchange buffers with the picture, and a snapshot of a picture of the same size
+// copies into the buffer the history already holds. (Each buffer compared is alive when the
+// command runs, so a fresh one cannot share its address.)
+TEST(UndoHistory, SnapshotsUndoAndRedoReuseTheHistorysBuffers) {
+    UndoHistory h;
+    Bitmap pic = Filled(300, 200, clRed);
+    const std::uint8_t* own = pic.Bits();
+    h.TakeUndoSnapshot(pic, kDocA);
+    const std::uint8_t* snapshot = h.UndoBitmap().Bits();
+    pic.SetPixel(0, 0, clBlue);
+
+    ASSERT_TRUE(h.Undo(pic, kDocA));
+    EXPECT_EQ(pic.Bits(), snapshot);
+    EXPECT_EQ(h.RedoBitmap().Bits(), own);
+    EXPECT_EQ(pic.Pixel(0, 0), clRed);
+    ASSERT_TRUE(h.Redo(pic, kDocA));
+    EXPECT_EQ(pic.Bits(), own);
+    EXPECT_EQ(pic.Pixel(0, 0), clBlue);
+
+    h.TakeUndoSnapshot(pic, kDocA);
+    EXPECT_EQ(h.UndoBitmap().Bits(), snapshot);
+    EXPECT_TRUE(SamePicture(h.UndoBitmap(), pic));
+}
+
+// The spare is the step forward only while no command can reach it.
+TEST(UndoHistory, SpareNeverHoldsAReachablePicture) {
+    UndoHistory h;
+    Bitmap pic = Filled(4, 3, clRed);
+    h.TakeUndoSnapshot(pic, kDocA);
+    pic.SetPixel(1, 1, clLime);
+    ASSERT_TRUE(h.Undo(pic, kDocA));
+    Bitmap& spare = h.Spare();
+    EXPECT_NE(&spare, &h.RedoBitmap());
+    EXPECT_NE(&spare, &h.UndoBitmap());
+    spare = Filled(9, 9, clBlack);
+    ASSERT_TRUE(h.Redo(pic, kDocA));
+    EXPECT_EQ(pic.Width(), 4);
+    EXPECT_EQ(pic.Pixel(1, 1), clLime);
+    ASSERT_TRUE(h.Undo(pic, kDocA));
+    EXPECT_EQ(pic.Pixel(1, 1), clRed);
+}
+
+// A rotation with its step back: the snapshot is the replaced picture itself, Undo and Redo give
+// both pictures back, and from the second rotation on the three buffers the history and the
+// picture hold serve again.
+TEST(UndoHistory, RotationHandsTheReplacedPictureToTheSnapshot) {
+    const EffectCommand& left = *FindEffectByCliName("rotate-left");
+    UndoHistory h;
+    Bitmap pic = Filled(30, 20, clRed);
+    pic.SetPixel(0, 0, clBlue);
+    pic.State().Pen.Width = 5;
+    const std::uint8_t* own = pic.Bits();
+    h.ApplyEffect(left, pic, kDocA, {});
+    EXPECT_EQ(pic.Width(), 20);
+    EXPECT_EQ(pic.Pixel(0, 29), clBlue);
+    EXPECT_EQ(pic.State().Pen.Width, 5);
+    EXPECT_EQ(h.UndoBitmap().Bits(), own) << "the snapshot is the old picture, not a copy";
+    EXPECT_TRUE(h.CanUndo(kDocA));
+    EXPECT_FALSE(h.CanRedo(kDocA));
+
+    const Bitmap once = pic;
+    const std::uint8_t* turned = pic.Bits();
+    h.ApplyEffect(left, pic, kDocA, {});
+    EXPECT_EQ(pic.Bits(), own) << "the picture of two turns ago held the result";
+    EXPECT_EQ(h.UndoBitmap().Bits(), turned);
+    ASSERT_TRUE(h.Undo(pic, kDocA));
+    EXPECT_TRUE(SamePicture(pic, once));
+    ASSERT_TRUE(h.Redo(pic, kDocA));
+    EXPECT_EQ(pic.Width(), 30);
+    EXPECT_EQ(pic.Pixel(29, 19), clBlue);
+    EXPECT_EQ(pic.State().Pen.Width, 5);
+}
+
+// A failed command leaves the picture and takes the snapshot, as the frame always has.
+TEST(UndoHistory, FailedEffectLeavesThePictureWithItsSnapshot) {
+    UndoHistory h;
+    Bitmap pic(6, 0, PixelFormat::Bit24);
+    EXPECT_THROW(h.ApplyEffect(*FindEffectByCliName("light"), pic, kDocA, {}), Error);
+    EXPECT_EQ(pic.Width(), 6);
+    EXPECT_TRUE(h.CanUndo(kDocA));
+    EXPECT_TRUE(SamePicture(h.UndoBitmap(), pic));
 }

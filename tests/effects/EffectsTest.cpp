@@ -625,6 +625,50 @@ TEST(EffectCommand, UndoRestoresThePictureBeforeEveryEffect) {
     }
 }
 
+// Where the bytes live: every command but the rotations works in the picture's own buffer and
+// leaves the spare alone; a rotation writes into the spare and hands the picture's old buffer
+// back as the next spare, so that a second rotation needs no new buffer. (A buffer compared here
+// is alive when the command runs, so a fresh one cannot share its address.)
+TEST(EffectCommand, WorksInThePictureOrTheSpareWithoutFreshBuffers) {
+    for (const auto& c : kEffectCommands) {
+        SCOPED_TRACE(c.CliName);
+        Bitmap pic = RandomPicture(12, 7, PixelFormat::Device, 5);
+        Bitmap spare(3, 3, PixelFormat::Bit8);
+        const std::uint8_t* own = pic.Bits();
+        const std::uint8_t* spareBits = spare.Bits();
+        ApplyEffect(c, pic, spare, {clRed});
+        if (c.Variant != EffectVariant::Rotation) {
+            EXPECT_EQ(pic.Bits(), own);
+            EXPECT_EQ(spare.Bits(), spareBits);
+            EXPECT_EQ(spare.Width(), 3);
+            continue;
+        }
+        EXPECT_EQ(spare.Bits(), own) << "the old picture becomes the spare";
+        const std::uint8_t* turned = pic.Bits();
+        Bitmap expected = pic;
+        ApplyEffect(c, expected, {clRed});
+        ApplyEffect(c, pic, spare, {clRed});
+        EXPECT_EQ(pic.Bits(), own) << "the spare served the second rotation";
+        EXPECT_EQ(spare.Bits(), turned);
+        EXPECT_TRUE(SameBytes(pic, expected));
+    }
+}
+
+// Noise on a picture whose colours do not survive a trip through the device format works on a
+// device-format spare, reused when it has the picture's size, and draws it back.
+TEST(EffectCommand, NoiseThroughTheSpareGivesTheSamePixels) {
+    Bitmap pic = RandomPicture(40, 30, PixelFormat::Bit8, 8);
+    Bitmap withOwn = pic;
+    Bitmap spare = RandomPicture(40, 30, PixelFormat::Device, 9);
+    const std::uint8_t* spareBits = spare.Bits();
+    ProgramRandom().Seed = 77;
+    ApplyEffect(*FindEffectByCliName("noise"), pic, spare, {});
+    ProgramRandom().Seed = 77;
+    ApplyEffect(*FindEffectByCliName("noise"), withOwn, {});
+    EXPECT_TRUE(SameBytes(pic, withOwn));
+    EXPECT_EQ(spare.Bits(), spareBits);
+}
+
 // --- colour depth and clear ---------------------------------------------------------------------
 
 TEST(ColorDepth, TableAndRoundTrips) {

@@ -1,0 +1,92 @@
+// rasto-cli as a whole process on a 36 MB BMP (4000 x 3000, 24 bits), beside `cp` of the same file
+// in the same run: convert to BMP, and apply negative. Each figure is the wall time of one process
+// from start to exit; its peak memory (ru_maxrss) is the counter maxrss_MB.
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace rasto;
+
+namespace {
+
+struct Files {
+    fs::path Dir, Input, Output;
+    Files() {
+        Dir = fs::temp_directory_path() / ("rasto-cli-bench-" + std::to_string(::getpid()));
+        fs::create_directories(Dir);
+        Input = Dir / "photo.bmp";
+        Output = Dir / "out.bmp";
+        const std::vector<std::uint8_t> bytes =
+            bench::Photo(4000, 3000, PixelFormat::Bit24).SaveToStream();
+        std::ofstream(Input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    ~Files() {
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+};
+
+const Files& TheFiles() {
+    static const Files files;
+    return files;
+}
+
+// Runs the program to its end; false when it could not start or did not exit with 0.
+bool Run(const std::vector<std::string>& args, long& maxRssKb) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return false;
+    maxRssKb = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_Process(benchmark::State& state, std::vector<std::string> args) {
+    const Files& files = TheFiles();
+    for (std::string& a : args) {
+        if (a == "IN") a = files.Input.string();
+        if (a == "OUT") a = files.Output.string();
+    }
+    long maxRss = 0;
+    for (auto _ : state) {
+        if (!Run(args, maxRss)) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+    }
+    state.counters["maxrss_MB"] = static_cast<double>(maxRss) / 1024;
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(fs::file_size(files.Input)));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Process, cp, {"cp", "IN", "OUT"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Process, convert, {RASTO_CLI, "convert", "IN", "OUT"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Process, apply_negative, {RASTO_CLI, "apply", "IN", "OUT", "negative"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,0 +1,129 @@
+// Every effect command as the user runs it: its menu action on the main window, with the undo
+// snapshot, the routine and the result in the document, on a 4000 x 3000 device-format picture
+// (the format of an opened JPEG). Beside it, the floor: one in-place XOR of the same bytes.
+//
+// Each figure carries the peak memory of its run (VmHWM, reset before the run) and that peak in
+// pictures (4000 x 3000 x 4 bytes) above the memory of the window without a document: the
+// document's picture, the undo snapshot and any work buffer.
+#include "BenchSupport.h"
+#include "app/ChildU.h"
+#include "app/MainWindow.h"
+#include "effects/EffectCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace rasto;
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+
+// One window with one document holding the picture, made once for every benchmark.
+long StatusKb(const char* field);
+
+struct Frame {
+    TForm1 Form;
+    TChild* Child = nullptr;
+    long WindowKb = 0; // resident before the document
+    Frame() {
+        QApplication::processEvents();
+        WindowKb = StatusKb("VmRSS:");
+        Child = Form.NewPicture(kW, kH, 4, clWhite);
+        Restore();
+    }
+    void Restore() {
+        Child->Picture().Assign(bench::Photo(kW, kH, PixelFormat::Device));
+        Child->WymX = kW;
+        Child->WymY = kH;
+        Child->PictureChanged();
+        QApplication::processEvents();
+    }
+};
+
+// Made after the application object and gone before it.
+Frame* gFrame = nullptr;
+
+Frame& TheFrame() {
+    return *gFrame;
+}
+
+// Resident and peak memory of the process in kB, from /proc/self/status.
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == field) {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// Resets the peak to what is resident now.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void ReportMemory(benchmark::State& state) {
+    const long peak = StatusKb("VmHWM:");
+    const double picture = 4.0 * kW * kH / 1024;
+    state.counters["VmHWM_MB"] = static_cast<double>(peak) / 1024;
+    state.counters["pictures"] = static_cast<double>(peak - gFrame->WindowKb) / picture;
+}
+
+void BM_InPlaceXor(benchmark::State& state) {
+    Frame& frame = TheFrame();
+    Bitmap& picture = frame.Child->Picture();
+    ResetPeak();
+    for (auto _ : state) {
+        auto* p = picture.Bits();
+        const std::size_t n = picture.ByteSize();
+        for (std::size_t i = 0; i < n; ++i) p[i] ^= 0xFF;
+        benchmark::DoNotOptimize(p);
+    }
+    ReportMemory(state);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.ByteSize()));
+}
+
+void BM_EffectCommand(benchmark::State& state, const EffectCommand* command) {
+    Frame& frame = TheFrame();
+    frame.Restore();
+    auto* action = frame.Form.findChild<QAction*>(QLatin1String(command->MenuItem));
+    if (!action) {
+        state.SkipWithError("no action for the command");
+        return;
+    }
+    ResetPeak();
+    for (auto _ : state) action->trigger();
+    ReportMemory(state);
+    state.SetBytesProcessed(state.iterations() * 4 * std::int64_t{kW} * kH);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("InPlaceXor/device", BM_InPlaceXor)->Unit(benchmark::kMillisecond);
+    for (const EffectCommand& c : kEffectCommands)
+        benchmark::RegisterBenchmark((std::string("Frame/") + c.RoutineName + "/device").c_str(),
+                                     BM_EffectCommand, &c)
+            ->Unit(benchmark::kMillisecond);
+    auto frame = std::make_unique<Frame>();
+    gFrame = frame.get();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gFrame = nullptr;
+    return 0;
+}
