@@ -30,11 +30,19 @@ struct Files {
         fs::create_directories(Dir);
         Input = Dir / "photo.bmp";
         Output = Dir / "out.bmp";
-        const std::vector<std::uint8_t> bytes =
-            bench::Photo(4000, 3000, PixelFormat::Bit24).SaveToStream();
-        std::ofstream(Input, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        // Made by a child process: a program started from this one inherits its peak memory in
+        // ru_maxrss, so this one stays small.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const std::vector<std::uint8_t> bytes =
+                bench::Photo(4000, 3000, PixelFormat::Bit24).SaveToStream();
+            std::ofstream(Input, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
     }
     ~Files() {
         std::error_code ignored;

@@ -17,6 +17,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rasto {
 
 namespace {
@@ -403,14 +407,58 @@ void MakeDevice(Bitmap& k, int width, int height) {
     k = Bitmap(width, height, PixelFormat::Device);
 }
 
+// Where source pixel (x, y) goes: (y, W - 1 - x) turning left, (H - 1 - y, x) turning right.
+template <bool Left> struct Turn {
+    std::uint8_t* Bits;
+    std::size_t Stride;
+    int W, H;
+    std::uint8_t* At(int x, int y) const {
+        if constexpr (Left)
+            return Bits + Stride * static_cast<std::size_t>(W - 1 - x) + 4 * std::size_t(y);
+        else
+            return Bits + Stride * static_cast<std::size_t>(x) + 4 * std::size_t(H - 1 - y);
+    }
+};
+
+#if defined(__SSE2__)
+// Source pixels x .. x + 3 of rows y .. y + 3 (rows `stride` bytes apart from `src`, which points
+// at (x, y)): a 4 x 4 transpose in registers, each source column stored as four consecutive
+// result pixels with the fourth byte cleared.
+template <bool Left>
+inline void TurnBlock(const std::uint8_t* src, std::size_t stride, const Turn<Left>& to, int x,
+                      int y) {
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride));
+    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * stride));
+    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * stride));
+    __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                    _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+    for (int i = 0; i < 4; ++i) {
+        __m128i v = _mm_and_si128(c[i], mask);
+        if constexpr (Left) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to.At(x + i, y)), v);
+        } else {
+            // Right: rows y .. y + 3 land right to left, ending at H - 1 - y.
+            v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to.At(x + i, y + 3)), v);
+        }
+    }
+}
+#endif
+
 // Square tiles of the source: a tile's source rows and the result rows it writes stay in cache
-// together, where walking a whole source column would touch a new result row per pixel.
+// together, where walking a whole source column would touch a new result row per pixel. Within a
+// tile, blocks of 4 x 4 pixels are turned in registers where the processor allows.
 template <bool Left> void Rotate(const Bitmap& source, Bitmap& k, const Progress& progress) {
     int w = source.Width(), h = source.Height();
     MakeDevice(k, h, w);
     if (w == 0 || h == 0) return;
     constexpr int kTile = 64;
     const PixelFormat f = source.Format();
+    const Turn<Left> to{k.Bits(), k.RowStride(), w, h};
     // Device and 32-bit rows are read where they are; other formats are read a band of rows at a
     // time as device values.
     const bool direct = f == PixelFormat::Device || f == PixelFormat::Bit32;
@@ -427,22 +475,23 @@ template <bool Left> void Rotate(const Bitmap& source, Bitmap& k, const Progress
             rows = reinterpret_cast<const std::uint8_t*>(band.data());
             stride = 4 * static_cast<std::size_t>(w);
         }
+        auto one = [&](int x, int j) {
+            Store32(to.At(x, y0 + j), Load32(rows + stride * j + 4 * std::size_t(x)) & 0xFFFFFFu);
+        };
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int x1 = std::min(x0 + kTile, w);
-            for (int x = x0; x < x1; ++x) {
-                const std::uint8_t* src = rows + 4 * static_cast<std::size_t>(x);
-                if constexpr (Left) {
-                    // K(y, W - 1 - x) := source(x, y)
-                    std::uint8_t* dst = k.ScanLine(w - 1 - x) + 4 * static_cast<std::size_t>(y0);
-                    for (int j = 0; j < count; ++j)
-                        Store32(dst + 4 * j, Load32(src + stride * j) & 0xFFFFFFu);
-                } else {
-                    // K(H - 1 - y, x) := source(x, y)
-                    std::uint8_t* dst = k.ScanLine(x) + 4 * static_cast<std::size_t>(h - y0 - 1);
-                    for (int j = 0; j < count; ++j)
-                        Store32(dst - 4 * j, Load32(src + stride * j) & 0xFFFFFFu);
-                }
+            int x = x0;
+#if defined(__SSE2__)
+            const int blockRows = count & ~3;
+            for (; x + 4 <= x1; x += 4) {
+                for (int j = 0; j < blockRows; j += 4)
+                    TurnBlock(rows + stride * j + 4 * std::size_t(x), stride, to, x, y0 + j);
+                for (int j = blockRows; j < count; ++j)
+                    for (int i = 0; i < 4; ++i) one(x + i, j);
             }
+#endif
+            for (; x < x1; ++x)
+                for (int j = 0; j < count; ++j) one(x, j);
         }
         Report(progress, y0 + count, h);
     }
@@ -634,7 +683,7 @@ void FlipVerticalInPlace(Bitmap& k, const Progress& progress) {
     for (int y = 0; y < h / 2; ++y) {
         std::uint8_t* top = k.ScanLine(y);
         std::uint8_t* bottom = k.ScanLine(h - 1 - y);
-        std::memcpy(spare.data(), top, spare.size());
+        if (!spare.empty()) std::memcpy(spare.data(), top, spare.size());
         map.Row(bottom, top, k.Width());
         map.Row(spare.data(), bottom, k.Width());
         Report(progress, y + 1, h);
