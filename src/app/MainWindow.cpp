@@ -9,6 +9,7 @@
 #include "PalettePicture.h"
 #include "QtColor.h"
 #include "raster/Numeric.h"
+#include "tools/TextFormU.h"
 #include "ui/ALStatusBar.h"
 #include "ui/ExTrackBar.h"
 #include "ui/OImg.h"
@@ -94,6 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         });
         return made;
     };
+    TextForm = new TTextForm(this);
 }
 
 TForm1::~TForm1() {

@@ -39,6 +39,7 @@ class TANewFrm;
 class TChild;
 class TExTrackBar;
 class TOImg;
+class TTextForm;
 struct EffectCommand;
 
 class TForm1 : public QMainWindow {
@@ -112,6 +113,8 @@ public:
     TALStatusBar* StatusBar = nullptr;
     QTimer* Timer1 = nullptr;
     TANewFrm* ANewFrm = nullptr; // the New image dialog, made once
+    // The text tool's dialog, made once.
+    TTextForm* TextForm = nullptr;
 
     // Menus.
     QMenu* Plik1 = nullptr;

@@ -1,0 +1,139 @@
+// TTextForm: the "Opcje tekstu..." dialog of the text tool. The user types one line of text and
+// chooses font, size, styles, text and background colours, transparency and a drop shadow while
+// a preview shows the result; "OK" sets Done and closes.
+//
+// Made once by the main window and shown modally as often as wanted; it keeps every setting
+// from one showing to the next. PutText is the text tool's press: it shows the dialog and, when
+// it ended with "OK", draws the preview onto a picture of any format.
+//
+// A preview that cannot be built (a text too long for a bitmap, an offset that is no integer)
+// keeps the previous one. Started from the offset fields the failure only disables "OK";
+// started from any other control it reaches the program's error report.
+//
+// Controls keep their designer names as object names (Edit1, FontBox, Bold, FontSize, Panel1,
+// Shadow, CheckBox1, GroupBox3, Edit2, Button2, Image1, Done, ...), so tests find them.
+#pragma once
+
+#include "tools/QtTextRenderer.h"
+#include "tools/TextTool.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace rasto {
+
+class TSpinEdit;
+class TTextForm;
+
+// The font list: drawn by its form, also the closed box's current item.
+class TFontBox : public QComboBox {
+    Q_OBJECT
+public:
+    TFontBox(TTextForm* form, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TTextForm* FForm;
+};
+
+// The preview's box: white, a silver diagonal cross-hatch, the preview picture centred on top,
+// its bottom-left colour left out when it is transparent.
+class TTextPreviewImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTextPreviewImage(QWidget* parent);
+
+    const TextPreview& Picture() const { return FPicture; }
+    void SetPicture(TextPreview picture);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TextPreview FPicture;
+};
+
+class TTextForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTextForm(QWidget* parent = nullptr);
+
+    // The text tool's press at image point (x, y): Done cleared, the dialog shown modally, and
+    // after "OK" the preview drawn onto `picture`. True when something was drawn.
+    bool PutText(Bitmap& picture, int x, int y);
+
+    // The settings as the controls hold them now.
+    TextOptions Options() const;
+    TColor TextColor() const { return FTextColor; }
+    TColor BackgroundColor() const { return FBackground; }
+    TColor ShadowColor() const { return FShadowColor; }
+
+    // One item of the font list in `rect`: "Name - " in Arial 8, then the name in its own font.
+    void FontBoxDrawItem(QPainter& painter, const QRect& rect, int index, bool selected) const;
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    TFontBox* FontBox = nullptr;
+    QToolButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr, *Strike = nullptr;
+    TSpinEdit* FontSize = nullptr;
+    QLabel *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr;
+    QCheckBox* Shadow = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLineEdit *Edit2 = nullptr, *Edit3 = nullptr;
+    QPushButton* Button2 = nullptr;
+    TTextPreviewImage* Image1 = nullptr;
+    QCheckBox* Done = nullptr;
+    QPushButton* Button1 = nullptr;
+
+public slots:
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Panel1Click();
+    void Panel2Click();
+    void Panel3Click();
+    void Edit1Change();
+    void FontBoxChange();
+    void BoldClick();
+    void ItalicClick();
+    void UnderClick();
+    void StrikeClick();
+    void FontSizeChange();
+    void CheckBox1Click();
+    void ShadowClick();
+    void Edit2Change();
+    void Edit3Change();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QtTextRenderer FRenderer;
+    TColor FTextColor = clBlack;
+    TColor FBackground = clWhite;
+    TColor FShadowColor = clGray;
+    TColor FColorDialogColor = clBlack;
+
+    // The preview builder; on failure the old preview stays and `error` says why.
+    bool BuildPreview(std::string& error);
+    void OffsetChange(QLineEdit* field);
+    bool ChooseColor(TColor& color);
+    void ShowSwatches();
+    void ReportError(const std::string& text);
+};
+
+} // namespace rasto
