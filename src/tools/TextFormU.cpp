@@ -194,10 +194,10 @@ TTextForm::TTextForm(QWidget* parent) : QDialog(parent) {
     Panel2 = AddSwatch(GroupBox2, "Panel2", 108, 60, 33, 21);
     Shadow = new QCheckBox(QStringLiteral("Cień"), GroupBox2);
     Shadow->setObjectName(QStringLiteral("Shadow"));
-    Shadow->setGeometry(200, 48, 97, 17);
+    Shadow->setGeometry(200, 48, 101, 17);
     CheckBox1 = new QCheckBox(QStringLiteral("Przeźroczystość"), GroupBox2);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(200, 64, 97, 17);
+    CheckBox1->setGeometry(200, 64, 101, 17);
 
     GroupBox3 = new QGroupBox(QStringLiteral("Cień:"), this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
