@@ -47,11 +47,11 @@ QFont ToQFont(const TextFont& f) {
         const long long pt = std::llabs(static_cast<long long>(f.Size));
         font.setPixelSize(static_cast<int>(std::max(1LL, (pt * 96 + 36) / 72)));
     } else {
+        // In pixels too, so that measuring and writing agree whatever the screen's resolution.
         const QFont standard = QGuiApplication::font();
-        if (standard.pixelSize() > 0)
-            font.setPixelSize(standard.pixelSize());
-        else
-            font.setPointSizeF(standard.pointSizeF());
+        font.setPixelSize(standard.pixelSize() > 0
+                              ? standard.pixelSize()
+                              : std::max(1, qRound(standard.pointSizeF() * 96 / 72)));
     }
     font.setBold(f.Bold);
     font.setItalic(f.Italic);

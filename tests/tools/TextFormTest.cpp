@@ -350,10 +350,8 @@ TEST_F(TextFormTest, FontSizeField) {
         setSize(r.Typed);
         EXPECT_EQ(Text->FontSize->text(), QLatin1String(r.Shown));
         QFont want(QStringLiteral("Liberation Sans"));
-        if (r.Pixels > 0)
-            want.setPixelSize(r.Pixels);
-        else
-            want = QFont(QStringLiteral("Liberation Sans"), QGuiApplication::font().pointSize());
+        want.setPixelSize(r.Pixels > 0 ? r.Pixels
+                                       : qRound(QGuiApplication::font().pointSizeF() * 96 / 72));
         EXPECT_EQ(height(), QFontMetrics(want).height());
     }
     // Losing focus brings the size into its range.
