@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace rasto::bench {
@@ -32,6 +34,26 @@ inline Bitmap Photo(int width, int height, PixelFormat format) {
     }
     bmp.SetPixelFormat(format);
     return bmp;
+}
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when absent.
+inline long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == field) {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// Resets the peak (VmHWM) to what is resident now.
+inline void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace rasto::bench

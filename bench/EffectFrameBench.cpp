@@ -15,19 +15,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
 using namespace rasto;
+using bench::ResetPeak;
+using bench::StatusKb;
 
 namespace {
 
 constexpr int kW = 4000, kH = 3000;
 
 // One window with one document holding the picture, made once for every benchmark.
-long StatusKb(const char* field);
-
 struct Frame {
     TForm1 Form;
     TChild* Child = nullptr;
@@ -52,26 +51,6 @@ Frame* gFrame = nullptr;
 
 Frame& TheFrame() {
     return *gFrame;
-}
-
-// Resident and peak memory of the process in kB, from /proc/self/status.
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (in >> key) {
-        if (key == field) {
-            in >> value;
-            return value;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-// Resets the peak to what is resident now.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void ReportMemory(benchmark::State& state) {

@@ -12,33 +12,12 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <string>
-
 using namespace rasto;
 
 namespace {
 
-long PeakKb() {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (in >> key) {
-        if (key == "VmHWM:") {
-            in >> value;
-            return value;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void ReportPeak(benchmark::State& state) {
-    state.counters["VmHWM_MB"] = static_cast<double>(PeakKb()) / 1024;
+    state.counters["VmHWM_MB"] = static_cast<double>(bench::StatusKb("VmHWM:")) / 1024;
 }
 
 TextOptions Shadowed(int size) {
@@ -56,7 +35,7 @@ std::size_t PreviewBytes(int size) {
 
 void BM_PlainCopyOfThePreview(benchmark::State& state) {
     const std::size_t bytes = PreviewBytes(static_cast<int>(state.range(0)));
-    ResetPeak();
+    bench::ResetPeak();
     bench::PlainCopy(state, bytes);
     ReportPeak(state);
 }
@@ -64,7 +43,7 @@ void BM_PlainCopyOfThePreview(benchmark::State& state) {
 void BM_BuildPreview(benchmark::State& state) {
     QtTextRenderer renderer;
     const TextOptions o = Shadowed(static_cast<int>(state.range(0)));
-    ResetPeak();
+    bench::ResetPeak();
     std::int64_t bytes = 0;
     for (auto _ : state) {
         TextPreview p = BuildTextPreview(o, renderer);
@@ -79,7 +58,7 @@ void BM_TooLongLine(benchmark::State& state) {
     QtTextRenderer renderer;
     TextOptions o;
     o.Text.assign(100000, 'W');
-    ResetPeak();
+    bench::ResetPeak();
     for (auto _ : state) {
         try {
             BuildTextPreview(o, renderer);
@@ -98,7 +77,7 @@ void BM_PutTextOnPicture(benchmark::State& state) {
     const TextPreview preview = BuildTextPreview(o, renderer);
     const PixelFormat format = static_cast<PixelFormat>(state.range(0));
     Bitmap picture = bench::Photo(4000, 3000, format);
-    ResetPeak();
+    bench::ResetPeak();
     for (auto _ : state) {
         DrawTextPreview(picture, 100, 100, preview);
         benchmark::DoNotOptimize(picture.Bits());
