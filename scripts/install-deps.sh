@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build make pkg-config qt6-base-dev libjpeg62-turbo-dev libgtest-dev
           libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
-          qt6-translations-l10n)
+          qt6-translations-l10n
+          libjpeg-turbo-progs) # cjpeg: the baseline of the JPEG optimizer's benchmark
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
