@@ -30,8 +30,21 @@ void UndoHistory::TakeUndoSnapshot(const Bitmap& picture, DocumentId document) {
 void UndoHistory::ApplyEffect(const EffectCommand& command, Bitmap& picture, DocumentId document,
                               const EffectInputs& inputs, const Progress& progress) {
     if (command.Variant != EffectVariant::Rotation) {
-        TakeUndoSnapshot(picture, document);
-        rasto::ApplyEffect(command, picture, Spare(), inputs, progress);
+        // The snapshot is made by the command (in the routine's own pass where it can be), in
+        // whichever of the two buffers already fits; the other is the spare.
+        if (FUndo.ByteSize() < picture.ByteSize() && FRedo.ByteSize() >= picture.ByteSize())
+            std::swap(FUndo, FRedo);
+        FUndoEnabled = false;
+        FRedoEnabled = false;
+        FSpare = Bitmap();
+        try {
+            rasto::ApplyEffect(command, picture, FRedo, inputs, progress, &FUndo);
+        } catch (...) {
+            TakeUndoSnapshot(picture, document);
+            throw;
+        }
+        FOwner = document;
+        FUndoEnabled = true;
         return;
     }
     // Both steps are given up, as a snapshot gives them up; of their two buffers, the one that
@@ -44,7 +57,7 @@ void UndoHistory::ApplyEffect(const EffectCommand& command, Bitmap& picture, Doc
         FUndo.Height() == picture.Width())
         std::swap(FUndo, FRedo);
     try {
-        command.Routine(picture, FRedo, inputs, progress);
+        command.Routine(picture, FRedo, nullptr, inputs, progress);
     } catch (...) {
         TakeUndoSnapshot(picture, document);
         throw;

@@ -35,11 +35,11 @@ public:
     bool Undo(Bitmap& picture, DocumentId document);
     bool Redo(Bitmap& picture, DocumentId document);
 
-    // An effect command with its step back: TakeUndoSnapshot, then ApplyEffect with Spare() as the
-    // work buffer. A rotation builds its result apart from the picture, so the snapshot takes the
-    // replaced picture's own buffer once the result is there, instead of a copy made before. When
-    // the command fails the picture is as it was and the snapshot has been taken, as for every
-    // command.
+    // An effect command with its step back: what TakeUndoSnapshot and then ApplyEffect with
+    // Spare() as the work buffer give, in fewer passes. The snapshot is made by the command (see
+    // ApplyEffect's `keep`), and a rotation, which builds its result apart from the picture, hands
+    // the replaced picture's own buffer to the snapshot instead of a copy. When the command fails
+    // the picture is as it was and the snapshot has been taken, as for every command.
     void ApplyEffect(const EffectCommand& command, Bitmap& picture, DocumentId document,
                      const EffectInputs& inputs, const Progress& progress = {});
 

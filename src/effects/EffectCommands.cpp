@@ -12,20 +12,50 @@ namespace {
 
 using Out = EffectOutput;
 
-// A routine of the picture alone in place, one that draws lines of spacing 1 in the pen colour,
-// and one that writes its result into the spare.
-template <void (*Routine)(Bitmap&, const Progress&)>
-Out InPlace(Bitmap& picture, Bitmap&, const EffectInputs&, const Progress& p) {
-    Routine(picture, p);
+// Makes `keep` a copy of the picture as it is.
+void Keep(Bitmap* keep, const Bitmap& picture) {
+    if (keep) keep->Assign(picture);
+}
+
+// Gives `keep` the picture's size, format and palette, for the routine to fill with its rows;
+// null when it has been filled already.
+Bitmap* ShapeLike(Bitmap* keep, const Bitmap& picture) {
+    if (!keep) return nullptr;
+    if (!(keep->Width() == picture.Width() && keep->Height() == picture.Height() &&
+          keep->Format() == picture.Format())) {
+        *keep = Bitmap(); // the old buffer goes before the new one comes
+        *keep = Bitmap(picture.Width(), picture.Height(), picture.Format());
+    }
+    keep->SetPalette(picture.GetPalette());
+    if (keep->GetPalette() == picture.GetPalette()) return keep;
+    Keep(keep, picture);
+    return nullptr;
+}
+
+// The adapters of the table: routines in place that copy each row into `keep` as they go (one of
+// them drawing lines of spacing 1 in the pen colour), the other lines routine, and the routines
+// that write their result into the spare; these two take `keep` as a whole copy first.
+template <void (*Routine)(Bitmap&, const Progress&, Bitmap*)>
+Out RowByRow(Bitmap& picture, Bitmap&, Bitmap* keep, const EffectInputs&, const Progress& p) {
+    Routine(picture, p, ShapeLike(keep, picture));
+    return Out::Picture;
+}
+template <void (*Routine)(Bitmap&, std::uint8_t, TColor, const Progress&, Bitmap*)>
+Out LinesRowByRow(Bitmap& picture, Bitmap&, Bitmap* keep, const EffectInputs& in,
+                  const Progress& p) {
+    Routine(picture, 1, in.PenColor, p, ShapeLike(keep, picture));
     return Out::Picture;
 }
 template <void (*Routine)(Bitmap&, std::uint8_t, TColor, const Progress&)>
-Out Lines(Bitmap& picture, Bitmap&, const EffectInputs& in, const Progress& p) {
+Out Lines(Bitmap& picture, Bitmap&, Bitmap* keep, const EffectInputs& in, const Progress& p) {
+    Keep(keep, picture);
     Routine(picture, 1, in.PenColor, p);
     return Out::Picture;
 }
 template <void (*Routine)(const Bitmap&, Bitmap&, const Progress&)>
-Out IntoSpare(Bitmap& picture, Bitmap& spare, const EffectInputs&, const Progress& p) {
+Out IntoSpare(Bitmap& picture, Bitmap& spare, Bitmap* keep, const EffectInputs&,
+              const Progress& p) {
+    Keep(keep, picture);
     Routine(picture, spare, p);
     return Out::Spare;
 }
@@ -47,7 +77,8 @@ bool DeviceRoundTripIsExact(const Bitmap& b) {
 // onto T, Noise runs on T, and T is drawn back (the command's Draw placement). Where that round
 // trip is exact, drawing the noisy picture back changes nothing more than Noise itself, so Noise
 // runs on the picture: the same pixels without two conversions of the whole picture.
-Out RunNoise(Bitmap& picture, Bitmap& spare, const EffectInputs&, const Progress& p) {
+Out RunNoise(Bitmap& picture, Bitmap& spare, Bitmap* keep, const EffectInputs&, const Progress& p) {
+    Keep(keep, picture);
     const int w = picture.Width(), h = picture.Height();
     Out out = Out::Picture;
     if (DeviceRoundTripIsExact(picture)) {
@@ -81,40 +112,40 @@ using M = EffectMenu;
 // In the order of ToolBar2.
 constexpr EffectCommand kRows[] = {
     {"ToolButton2", "Blur", "Lekkie rozmycie", "Blur1", "&Blur", "", "Processing... [Blur]", "blur",
-     "Blur", M::Effects, false, P::Replace, V::Plain, InPlace<BlurInPlace>},
+     "Blur", M::Effects, false, P::Replace, V::Plain, RowByRow<BlurInPlace>},
     {"ToolButton24", "Blur More", "Duże rozmycie", "BlurMore1", "Blur &More", "",
      "Processing... [Blur More]", "blur-more", "BlurMore", M::Effects, false, P::Replace, V::Plain,
-     InPlace<BlurMoreInPlace>},
+     RowByRow<BlurMoreInPlace>},
     {"ToolButton51", "Noise", "Efekt \"Noise\"", "Noise1", "Noise", "", "Processing... [Noise]",
      "noise", "Noise", M::Effects, true, P::Draw, V::Plain, RunNoise},
     {"ToolButton26", "Light", "Rozjaśnienie obrazka", "Light1", "&Light", "Ctrl+L",
      "Processing... [Light]", "light", "Light", M::Effects, true, P::Draw, V::Plain,
-     InPlace<LightInPlace>},
+     RowByRow<LightInPlace>},
     {"ToolButton27", "Dark", "Zciemnienie obrazka", "Dark1", "&Dark", "Ctrl+D",
      "Processing... [Dark]", "dark", "Dark", M::Effects, false, P::Draw, V::Plain,
-     InPlace<DarkInPlace>},
+     RowByRow<DarkInPlace>},
     {"ToolButton28", "Negatyw", "Wykonanie negatywu obrazka", "Negatyw1", "&Negatyw", "",
      "Processing... [Negative]", "negative", "Negative", M::Effects, true, P::Replace, V::Plain,
-     InPlace<NegativeInPlace>},
+     RowByRow<NegativeInPlace>},
     {"ToolButton31", "Usuń czerwień", "Usuwa kolor czerwony z obrazka", "Usuczerwie1",
      "Usuń &czerwień", "", "Processing... [Remove Red]", "remove-red", "RemoveRed", M::Effects,
-     true, P::Replace, V::Plain, InPlace<RemoveRedInPlace>},
+     true, P::Replace, V::Plain, RowByRow<RemoveRedInPlace>},
     {"ToolButton32", "Usuń zieleń", "Usuwa kolor zielony z obrazka", "Usuziele1", "Usuń &zieleń",
      "", "Processing... [Remove Green]", "remove-green", "RemoveGreen", M::Effects, false,
-     P::Replace, V::Plain, InPlace<RemoveGreenInPlace>},
+     P::Replace, V::Plain, RowByRow<RemoveGreenInPlace>},
     {"ToolButton33", "Usuń niebieski", "Usuwa kolor niebieski z obrazka", "Usubkit1",
      "Usuń niebie&ski", "", "Processing... [Remove Blue]", "remove-blue", "RemoveBlue", M::Effects,
-     false, P::Replace, V::Plain, InPlace<RemoveBlueInPlace>},
+     false, P::Replace, V::Plain, RowByRow<RemoveBlueInPlace>},
     {"ToolButton35", "Odbicie w Pionie", "Odbicie lustrzane w pionie", "OdbicielustrzanewPionie1",
      "&Odbicie lustrzane w Pionie", "", "Processing... [BoundPion]", "flip-vertical",
-     "FlipVertical", M::Effects, true, P::Replace, V::Plain, InPlace<FlipVerticalInPlace>},
+     "FlipVertical", M::Effects, true, P::Replace, V::Plain, RowByRow<FlipVerticalInPlace>},
     {"ToolButton36", "Odbicie w Poziomie", "Odbicie lustrzane w poziomie",
      "OdbicielustrzanewPoziomie1", "Odbic&ie lustrzane w Poziomie", "", "Processing... [BoundPoz]",
      "flip-horizontal", "FlipHorizontal", M::Effects, false, P::Replace, V::Plain,
-     InPlace<FlipHorizontalInPlace>},
+     RowByRow<FlipHorizontalInPlace>},
     {"ToolButton38", "Stary Telewizor", "Efekt starego telewizora", "StaryTelewizor1",
      "St&ary Telewizor", "", "Processing... [OldTV]", "old-tv", "OldTV", M::Effects, true,
-     P::Replace, V::Plain, InPlace<OldTVInPlace>},
+     P::Replace, V::Plain, RowByRow<OldTVInPlace>},
     {"ToolButton40", "Obrót w lewo o 90 stopni", "Obrót w lewo o 90 stopni", "WLewoo90sopni1",
      "W &lewo o 90 sopni", "", "Processing... [RotateLeft90]", "rotate-left", "RotateLeft90",
      M::Rotate, true, P::Replace, V::Rotation, IntoSpare<RotateLeft90Into>},
@@ -126,7 +157,7 @@ constexpr EffectCommand kRows[] = {
      Lines<HorizontalLinesInPlace>},
     {"ToolButton55", "", "", "Pionowelinie1", "Pionowe linie", "", "Processing... [PioLine]",
      "vlines", "VerticalLines", M::Effects, false, P::Replace, V::Plain,
-     Lines<VerticalLinesInPlace>},
+     LinesRowByRow<VerticalLinesInPlace>},
 };
 
 } // namespace
@@ -152,8 +183,8 @@ const DepthCommand* FindDepthByCliName(std::string_view name) {
 }
 
 void ApplyEffect(const EffectCommand& command, Bitmap& picture, Bitmap& spare,
-                 const EffectInputs& inputs, const Progress& progress) {
-    if (command.Routine(picture, spare, inputs, progress) == Out::Picture) return;
+                 const EffectInputs& inputs, const Progress& progress, Bitmap* keep) {
+    if (command.Routine(picture, spare, keep, inputs, progress) == Out::Picture) return;
     if (command.Placement == EffectPlacement::Draw)
         Canvas(picture).Draw(0, 0, spare);
     else

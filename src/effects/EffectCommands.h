@@ -51,8 +51,10 @@ struct EffectInputs {
 // put into the picture.
 enum class EffectOutput { Picture, Spare };
 
-using EffectRoutine = EffectOutput (*)(Bitmap& picture, Bitmap& spare, const EffectInputs& inputs,
-                                       const Progress& progress);
+// `keep`, when given, ends as a copy of the picture as it was before the routine, its buffer
+// reused while its size and format fit; a routine that works row by row fills it in the same pass.
+using EffectRoutine = EffectOutput (*)(Bitmap& picture, Bitmap& spare, Bitmap* keep,
+                                       const EffectInputs& inputs, const Progress& progress);
 
 struct EffectCommand {
     const char* Button;     // "ToolButton2"; its click handler is Button + "Click"
@@ -89,9 +91,11 @@ const EffectCommand* FindEffectByButton(std::string_view button);
 // matter): the routines that cannot work in place write into it, reusing its buffer while its size
 // and format fit, and a replaced picture's buffer becomes the next spare. So a command holds at
 // most the picture and one spare, and takes no fresh memory while the sizes stay. The form without
-// a spare uses one of its own.
+// a spare uses one of its own. `keep`, when given, receives a copy of the picture as it was (the
+// undo snapshot), made in the routine's own pass where the routine works row by row; when the
+// command fails its contents are undefined.
 void ApplyEffect(const EffectCommand& command, Bitmap& picture, Bitmap& spare,
-                 const EffectInputs& inputs, const Progress& progress = {});
+                 const EffectInputs& inputs, const Progress& progress = {}, Bitmap* keep = nullptr);
 void ApplyEffect(const EffectCommand& command, Bitmap& picture, const EffectInputs& inputs,
                  const Progress& progress = {});
 

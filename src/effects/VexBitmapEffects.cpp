@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -171,9 +172,34 @@ private:
     bool FIdentity = false;
 };
 
-void MapColors(Bitmap& k, ColorOp op, const Progress& progress) {
+// Copies row y into `keep`, when given, before the row is written: taken while the row is in the
+// cache, the copy costs no second pass over the picture. The copy is not read again soon, so it
+// goes to memory past the cache, without first reading the lines it overwrites.
+inline void KeepRow(const Bitmap& k, Bitmap* keep, int y) {
+    if (!keep || k.RowStride() == 0) return;
+    const std::uint8_t* src = k.ScanLine(y);
+    std::uint8_t* dst = keep->ScanLine(y);
+    std::size_t n = k.RowStride();
+#if defined(__SSE2__)
+    std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(dst) % 16) % 16;
+    if (n >= head + 64) {
+        std::memcpy(dst, src, head);
+        std::size_t i = head;
+        for (; i + 16 <= n; i += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        std::memcpy(dst + i, src + i, n - i);
+        _mm_sfence();
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
+
+void MapColors(Bitmap& k, ColorOp op, const Progress& progress, Bitmap* keep = nullptr) {
     ValueMap map(k, k, op);
     for (int y = 0; y < k.Height(); ++y) {
+        KeepRow(k, keep, y);
         std::uint8_t* row = k.ScanLine(y);
         map.Row(row, row, k.Width());
         Report(progress, y + 1, k.Height());
@@ -196,7 +222,8 @@ template <bool Up> inline std::uint8_t StepByte(std::uint8_t b) {
 
 // Light and Dark: every byte of the padded rows (Padding) or of the pixels only, one step towards
 // the limit; in a last byte that pixels share with padding bits, those bits stay.
-template <bool Up, bool Padding> void StepBytes(Bitmap& k, const Progress& progress) {
+template <bool Up, bool Padding>
+void StepBytes(Bitmap& k, const Progress& progress, Bitmap* keep = nullptr) {
     // The row length is measured between the starts of rows 0 and 1; a picture with no rows has
     // none to measure.
     if (k.Height() == 0) throw Error(kScanLineRangeText);
@@ -205,6 +232,7 @@ template <bool Up, bool Padding> void StepBytes(Bitmap& k, const Progress& progr
     const unsigned restBits = Padding ? 0 : static_cast<unsigned>(bits % 8);
     const auto restMask = static_cast<std::uint8_t>(0xFF00u >> restBits);
     for (int y = 0; y < k.Height(); ++y) {
+        KeepRow(k, keep, y);
         std::uint8_t* row = k.ScanLine(y);
         for (std::size_t i = 0; i < full; ++i) row[i] = StepByte<Up>(row[i]);
         if (restBits)
@@ -354,13 +382,15 @@ void BlurMoreRow(const std::uint8_t* up, const std::uint8_t* cur, const std::uin
 }
 
 // In place: the window holds copies of rows y - 1 .. y + 1 before row y is written.
-template <typename Kernel> void Neighbours(Bitmap& k, Kernel kernel, const Progress& progress) {
+template <typename Kernel>
+void Neighbours(Bitmap& k, Kernel kernel, const Progress& progress, Bitmap* keep) {
     int s = PixelBytesFor(k);
     RowWindow window(k, s);
     RowSink sink(k, s);
     std::size_t n = static_cast<std::size_t>(k.Width()) * s;
     for (int y = 0; y < k.Height(); ++y) {
         window.Advance(y);
+        KeepRow(k, keep, y);
         std::uint8_t* out = sink.Target(y);
         kernel(s, window.Up(), window.Cur(), window.Down(), out, n);
         sink.Commit(y);
@@ -499,11 +529,11 @@ template <bool Left> void Rotate(const Bitmap& source, Bitmap& k, const Progress
 
 } // namespace
 
-void LightInPlace(Bitmap& picture, const Progress& progress) {
-    StepBytes<true, false>(picture, progress);
+void LightInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
+    StepBytes<true, false>(picture, progress, keep);
 }
-void DarkInPlace(Bitmap& picture, const Progress& progress) {
-    StepBytes<false, false>(picture, progress);
+void DarkInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
+    StepBytes<false, false>(picture, progress, keep);
 }
 Bitmap Light(const Bitmap& source, const Progress& progress) {
     return OnCopy(source, [&](Bitmap& k) { StepBytes<true, true>(k, progress); });
@@ -512,17 +542,17 @@ Bitmap Dark(const Bitmap& source, const Progress& progress) {
     return OnCopy(source, [&](Bitmap& k) { StepBytes<false, true>(k, progress); });
 }
 
-void NegativeInPlace(Bitmap& picture, const Progress& progress) {
-    MapColors(picture, {0xFFFFFF, 0xFFFFFF}, progress);
+void NegativeInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
+    MapColors(picture, {0xFFFFFF, 0xFFFFFF}, progress, keep);
 }
-void RemoveRedInPlace(Bitmap& picture, const Progress& progress) {
-    MapColors(picture, {0, 0xFFFF00}, progress);
+void RemoveRedInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
+    MapColors(picture, {0, 0xFFFF00}, progress, keep);
 }
-void RemoveGreenInPlace(Bitmap& picture, const Progress& progress) {
-    MapColors(picture, {0, 0xFF00FF}, progress);
+void RemoveGreenInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
+    MapColors(picture, {0, 0xFF00FF}, progress, keep);
 }
-void RemoveBlueInPlace(Bitmap& picture, const Progress& progress) {
-    MapColors(picture, {0, 0x00FFFF}, progress);
+void RemoveBlueInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
+    MapColors(picture, {0, 0x00FFFF}, progress, keep);
 }
 Bitmap Negative(const Bitmap& source, const Progress& progress) {
     return OnCopy(source, [&](Bitmap& k) { NegativeInPlace(k, progress); });
@@ -552,7 +582,7 @@ void Noise(Bitmap& bitmap, std::int32_t count) {
     }
 }
 
-void BlurInPlace(Bitmap& picture, const Progress& progress) {
+void BlurInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
@@ -562,10 +592,10 @@ void BlurInPlace(Bitmap& picture, const Progress& progress) {
             else
                 BlurRow<4>(up, cur, down, out, n);
         },
-        progress);
+        progress, keep);
 }
 
-void BlurMoreInPlace(Bitmap& picture, const Progress& progress) {
+void BlurMoreInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
@@ -575,10 +605,10 @@ void BlurMoreInPlace(Bitmap& picture, const Progress& progress) {
             else
                 BlurMoreRow<4>(up, cur, down, out, n);
         },
-        progress);
+        progress, keep);
 }
 
-void OldTVInPlace(Bitmap& picture, const Progress& progress) {
+void OldTVInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     // Byte offsets of red, green and blue within a pixel: blue, green, red order for the 24- and
     // 32-bit rows, red, green, blue for colours.
     PixelFormat f = picture.Format();
@@ -603,7 +633,7 @@ void OldTVInPlace(Bitmap& picture, const Progress& progress) {
                 out[i + bo] = cur[i + bo - s];
             }
         },
-        progress);
+        progress, keep);
 }
 
 Bitmap Blur(const Bitmap& source, const Progress& progress) {
@@ -635,12 +665,14 @@ void HorizontalLinesInPlace(Bitmap& k, std::uint8_t spacing, TColor color,
     Report(progress, h, h);
 }
 
-void VerticalLinesInPlace(Bitmap& k, std::uint8_t spacing, TColor color, const Progress& progress) {
+void VerticalLinesInPlace(Bitmap& k, std::uint8_t spacing, TColor color, const Progress& progress,
+                          Bitmap* keep) {
     int w = k.Width(), h = k.Height();
     PixelFormat f = k.Format();
     std::uint32_t v = k.PixelValue(color);
     int step = spacing + 1;
     for (int y = 0; y < h; ++y) {
+        KeepRow(k, keep, y);
         std::uint8_t* row = k.ScanLine(y);
         switch (f) {
         case PixelFormat::Bit24: {
@@ -674,13 +706,15 @@ Bitmap VerticalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
     return OnCopy(source, [&](Bitmap& k) { VerticalLinesInPlace(k, spacing, color, progress); });
 }
 
-void FlipVerticalInPlace(Bitmap& k, const Progress& progress) {
+void FlipVerticalInPlace(Bitmap& k, const Progress& progress, Bitmap* keep) {
     // Rows y and H - 1 - y change places through one spare row; each is mapped to the nearest
     // colours as it is written, as a copy through colour writes would store it.
     ValueMap map(k, k, {});
     int h = k.Height();
     std::vector<std::uint8_t> spare(k.RowStride());
     for (int y = 0; y < h / 2; ++y) {
+        KeepRow(k, keep, y);
+        KeepRow(k, keep, h - 1 - y);
         std::uint8_t* top = k.ScanLine(y);
         std::uint8_t* bottom = k.ScanLine(h - 1 - y);
         if (!spare.empty()) std::memcpy(spare.data(), top, spare.size());
@@ -689,18 +723,20 @@ void FlipVerticalInPlace(Bitmap& k, const Progress& progress) {
         Report(progress, y + 1, h);
     }
     if (h % 2) {
+        KeepRow(k, keep, h / 2);
         std::uint8_t* middle = k.ScanLine(h / 2);
         map.Row(middle, middle, k.Width());
     }
     Report(progress, h, h);
 }
 
-void FlipHorizontalInPlace(Bitmap& k, const Progress& progress) {
+void FlipHorizontalInPlace(Bitmap& k, const Progress& progress, Bitmap* keep) {
     ValueMap map(k, k, {});
     int w = k.Width(), h = k.Height();
     PixelFormat f = k.Format();
     Bitmap reversed(w, 1, f);
     for (int y = 0; y < h; ++y) {
+        KeepRow(k, keep, y);
         const std::uint8_t* src = k.ScanLine(y);
         std::uint8_t* tmp = reversed.ScanLine(0);
         switch (f) {

@@ -34,8 +34,12 @@ Bitmap Light(const Bitmap& source, const Progress& progress = {});
 Bitmap Dark(const Bitmap& source, const Progress& progress = {});
 // What drawing Light(picture) or Dark(picture) back onto the picture gives: the bytes of the
 // pixels stepped, the padding bytes and bits as they were.
-void LightInPlace(Bitmap& picture, const Progress& progress = {});
-void DarkInPlace(Bitmap& picture, const Progress& progress = {});
+//
+// These and every other ...InPlace form but HorizontalLinesInPlace take `keep`: given it (a bitmap
+// of the picture's size and format), each row is copied into it before it changes, so that `keep`
+// ends as a copy of the picture as it was, made in the same pass.
+void LightInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
+void DarkInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
 
 // (255 - R, 255 - G, 255 - B).
 Bitmap Negative(const Bitmap& source, const Progress& progress = {});
@@ -43,10 +47,10 @@ Bitmap Negative(const Bitmap& source, const Progress& progress = {});
 Bitmap RemoveRed(const Bitmap& source, const Progress& progress = {});
 Bitmap RemoveGreen(const Bitmap& source, const Progress& progress = {});
 Bitmap RemoveBlue(const Bitmap& source, const Progress& progress = {});
-void NegativeInPlace(Bitmap& picture, const Progress& progress = {});
-void RemoveRedInPlace(Bitmap& picture, const Progress& progress = {});
-void RemoveGreenInPlace(Bitmap& picture, const Progress& progress = {});
-void RemoveBlueInPlace(Bitmap& picture, const Progress& progress = {});
+void NegativeInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
+void RemoveRedInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
+void RemoveGreenInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
+void RemoveBlueInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
 
 // count + 1 pixels of random colour, in place; nothing when count is below 0. Each pixel takes five
 // draws of the program's generator, in the order blue, green, red (each random(255)), y, x.
@@ -56,12 +60,12 @@ void Noise(Bitmap& bitmap, std::int32_t count);
 // rounded half to even; the pixel itself takes no part.
 Bitmap Blur(const Bitmap& source, const Progress& progress = {});
 Bitmap BlurMore(const Bitmap& source, const Progress& progress = {});
-void BlurInPlace(Bitmap& picture, const Progress& progress = {});
-void BlurMoreInPlace(Bitmap& picture, const Progress& progress = {});
+void BlurInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
+void BlurMoreInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
 
 // Red from the pixel, green from its right neighbour, blue from its left neighbour.
 Bitmap OldTV(const Bitmap& source, const Progress& progress = {});
-void OldTVInPlace(Bitmap& picture, const Progress& progress = {});
+void OldTVInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
 
 // Solid lines of width 1 in the colour on rows (columns) 0, spacing + 1, 2 * (spacing + 1), ...
 Bitmap HorizontalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
@@ -71,13 +75,13 @@ Bitmap VerticalLines(const Bitmap& source, std::uint8_t spacing, TColor color,
 void HorizontalLinesInPlace(Bitmap& picture, std::uint8_t spacing, TColor color,
                             const Progress& progress = {});
 void VerticalLinesInPlace(Bitmap& picture, std::uint8_t spacing, TColor color,
-                          const Progress& progress = {});
+                          const Progress& progress = {}, Bitmap* keep = nullptr);
 
 // Mirror top to bottom, left to right; same size, format and palette.
 Bitmap FlipVertical(const Bitmap& source, const Progress& progress = {});
 Bitmap FlipHorizontal(const Bitmap& source, const Progress& progress = {});
-void FlipVerticalInPlace(Bitmap& picture, const Progress& progress = {});
-void FlipHorizontalInPlace(Bitmap& picture, const Progress& progress = {});
+void FlipVerticalInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
+void FlipHorizontalInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
 
 // A quarter turn anticlockwise (left) or clockwise (right) into a new device-format bitmap,
 // height x width.

@@ -669,6 +669,32 @@ TEST(EffectCommand, NoiseThroughTheSpareGivesTheSamePixels) {
     EXPECT_EQ(spare.Bits(), spareBits);
 }
 
+// Every command through the undo history, in every format: the same picture as the command alone,
+// and Undo gives back every byte of the picture before it, padding included, however the
+// snapshot was made.
+TEST(EffectCommand, ThroughTheUndoHistoryEveryByteComesBack) {
+    UndoHistory undo;
+    unsigned seed = 300;
+    for (const auto& c : kEffectCommands)
+        for (PixelFormat f : kAllFormats)
+            for (Size s : {Size{13, 6}, Size{9, 7}}) {
+                SCOPED_TRACE(std::string(c.CliName) + " " + FormatLabel(f) + " " +
+                             std::to_string(s.H) + " rows");
+                Bitmap pic = RandomPicture(s.W, s.H, f, seed++);
+                const Bitmap before = pic;
+                Bitmap alone = pic;
+                ProgramRandom().Seed = 5;
+                ApplyEffect(c, alone, {clRed});
+                ProgramRandom().Seed = 5;
+                undo.ApplyEffect(c, pic, 1, {clRed});
+                EXPECT_TRUE(SameBytes(pic, alone));
+                ASSERT_TRUE(undo.Undo(pic, 1));
+                EXPECT_TRUE(SameBytes(pic, before));
+                ASSERT_TRUE(undo.Redo(pic, 1));
+                EXPECT_TRUE(SameBytes(pic, alone));
+            }
+}
+
 // --- colour depth and clear ---------------------------------------------------------------------
 
 TEST(ColorDepth, TableAndRoundTrips) {
