@@ -2,10 +2,11 @@
 # Installs what building, testing and running the editor need on Debian 12; does nothing when all
 # of it is already there.
 set -euo pipefail
-packages=(cmake g++ ninja-build make pkg-config qt6-base-dev libjpeg62-turbo-dev libgtest-dev
-          libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
+packages=(cmake g++ ninja-build make pkg-config qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
           qt6-translations-l10n
-          libjpeg-turbo-progs) # cjpeg: the baseline of the JPEG optimizer's benchmark
+          libjpeg-turbo-progs # cjpeg: the baseline of the JPEG optimizer's benchmark
+          xdotool desktop-file-utils) # the end-to-end and install tests
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 // TForm1: creation, layout, status bar, palette and swatches, floating panels, timer, closing.
 #include "MainWindow.h"
 
+#include "Appearance.h"
 #include "ChildU.h"
 #include "Cursors.h"
 #include "Dialogs.h"
@@ -11,6 +12,7 @@
 #include "raster/Numeric.h"
 #include "tools/TextFormU.h"
 #include "ui/ALStatusBar.h"
+#include "ui/About.h"
 #include "ui/ExTrackBar.h"
 #include "ui/OImg.h"
 
@@ -96,6 +98,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         return made;
     };
     TextForm = new TTextForm(this);
+    DressMainWindow(*this);
 }
 
 TForm1::~TForm1() {
@@ -780,6 +783,8 @@ void TForm1::Uporzdkuj1Click() {
     }
 }
 void TForm1::Tematypomocy1Click() {}
-void TForm1::OProgramie1Click() {}
+void TForm1::OProgramie1Click() {
+    if (TAboutFrm* about = AboutBox(*this)) about->exec();
+}
 
 } // namespace rasto

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/StartUp.h"
 #include "app/Translation.h"
 #include "app/WindowManager.h"
 #include "document/SafeSave.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     rasto::IgnoreFileSizeSignal();
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
     if (QScreen* primary = QGuiApplication::primaryScreen())
         rasto::SetScreenColorDepth(primary->depth());
     rasto::TForm1 form;
+    rasto::ShowSplash(form);
     // Centred at its design size when restored, maximised at start.
     QScreen* screen = form.screen();
     if (screen)
@@ -25,5 +28,10 @@ int main(int argc, char** argv) {
     form.showMaximized();
     // With nothing to maximise it, the window takes the whole available screen itself.
     if (screen && !rasto::WindowManagerMaximises()) form.setGeometry(screen->availableGeometry());
+    // Files given on the command line (a file manager's "Open with") open once the loop runs,
+    // in the window at its final size.
+    const QStringList files = app.arguments().mid(1);
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, files] { rasto::OpenStartFiles(form, files); });
     return app.exec();
 }

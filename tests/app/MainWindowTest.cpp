@@ -615,6 +615,12 @@ TEST_F(ShellTest, AltOReachesTheAboutItem) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     int about = 0;
     QObject::connect(Item("OProgramie1"), &QAction::triggered, [&] { ++about; });
+    // The about box is modal: it is shut as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(10);
     QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
     EXPECT_EQ(about, 1);
     New(2, 2); // with "&Obraz" and "&Okno" shown as well

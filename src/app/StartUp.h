@@ -1,0 +1,18 @@
+// The start-up of the editor after its main window is made: the splash screen during the pause,
+// then the files named on the command line, each opened as the Open command opens a file (a file
+// that fails is reported as Open reports it, and the others still open).
+#pragma once
+
+#include <QStringList>
+
+namespace rasto {
+
+class TForm1;
+
+// Shows the splash screen, owned by form, for passes of the start-up pause and destroys it.
+void ShowSplash(TForm1& form, int passes = 2001);
+
+// Opens each file as a document; returns how many opened.
+int OpenStartFiles(TForm1& form, const QStringList& files);
+
+} // namespace rasto
