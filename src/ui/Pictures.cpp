@@ -41,8 +41,13 @@ int ApplyPictures(QWidget* root) {
     for (QAction* a : root->findChildren<QAction*>()) actions.insert(a);
     for (QAction* a : root->actions()) actions.insert(a);
     for (QAction* a : actions) apply(a, [a](const QIcon& i) { a->setIcon(i); });
+    // A button that shows an action gives the action its picture, or the action's would come
+    // back at the action's next change.
     for (QToolButton* b : root->findChildren<QToolButton*>())
-        apply(b, [b](const QIcon& i) { b->setIcon(i); });
+        apply(b, [b](const QIcon& i) {
+            if (QAction* a = b->defaultAction()) a->setIcon(i);
+            b->setIcon(i);
+        });
     for (QMenu* m : root->findChildren<QMenu*>()) apply(m, [m](const QIcon& i) { m->setIcon(i); });
     return count;
 }

@@ -137,7 +137,7 @@ TEST_F(EndToEndTest, NewNegativeAndSaveAsBmpThroughTheSaveDialog) {
     const QString target = Home.filePath(QStringLiteral("czarny.bmp"));
     Focus(main);
     Keys({QStringLiteral("ctrl+s")});
-    const QString saveDialog = WaitForWindow(QStringLiteral("Save|Zapisz"));
+    const QString saveDialog = WaitForWindow(QStringLiteral("Save|Zapisz|Zachowaj"));
     ASSERT_FALSE(saveDialog.isEmpty()) << "Ctrl+S showed no save dialog";
     Focus(saveDialog);
     Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), target});

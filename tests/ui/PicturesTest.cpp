@@ -36,6 +36,9 @@ protected:
 };
 
 TEST_F(PicturesTest, EveryButtonHasItsOwnPicture) {
+    // The commands' actions change as they are enabled and disabled; the pictures stay.
+    Form.EnableDocumentCommands();
+    Form.ResetToNoDocument();
     const std::vector<QToolButton*> buttons = Buttons();
     ASSERT_GE(buttons.size(), 40u);
     std::map<QByteArray, QString> seen;
