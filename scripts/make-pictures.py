@@ -479,7 +479,7 @@ def splash_background():
         'gradientUnits="userSpaceOnUse"><stop offset="0" stop-color="#2e7d32"/>'
         '<stop offset="1" stop-color="#123d16"/></linearGradient></defs>'
         '<rect width="400" height="300" fill="url(#bg)"/>'
-        '<circle cx="330" cy="214" r="26" fill="%s" fill-opacity="0.9"/>'
+        '<circle cx="345" cy="195" r="22" fill="%s" fill-opacity="0.9"/>'
         '<path d="M0,300 V205 C70,170 130,180 200,200 C270,220 330,170 400,180 V300 Z" '
         'fill="url(#hill)"/>'
         '<text x="200" y="140" font-family="DejaVu Sans" font-size="64" font-weight="bold" '

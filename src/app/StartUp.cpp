@@ -4,6 +4,7 @@
 #include "SplashFrmU.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace rasto {
 
@@ -17,8 +18,11 @@ void ShowSplash(TForm1& form, int passes) {
 
 int OpenStartFiles(TForm1& form, const QStringList& files) {
     int opened = 0;
-    for (const QString& file : files)
-        if (form.Guarded([&] { form.OpenDocument(file); })) ++opened;
+    // A document from a file is named by the file's full path, as the open dialog gives it.
+    for (const QString& file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (form.Guarded([&] { form.OpenDocument(path); })) ++opened;
+    }
     return opened;
 }
 

@@ -74,7 +74,9 @@ TAboutFrm::TAboutFrm(QWidget* parent)
     Panel1->setLineWidth(2);
     QPalette white = Panel1->palette();
     white.setColor(QPalette::Window, Qt::white);
-    Panel1->setPalette(white);
+    QPalette raised = white;
+    raised.setColor(QPalette::Dark, QColor(128, 128, 128));
+    Panel1->setPalette(raised);
     Panel1->setAutoFillBackground(true);
 
     Image1 = new QLabel(Panel1);
@@ -112,6 +114,11 @@ TAboutFrm::TAboutFrm(QWidget* parent)
     Gauge1->setGeometry(12, 72, 389, 85);
     Gauge1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Gauge1->setLineWidth(2);
+    // On white, the bevel's light edges need a grey of their own to be seen.
+    QPalette bevel = white;
+    bevel.setColor(QPalette::Light, QColor(200, 200, 200));
+    bevel.setColor(QPalette::Dark, QColor(96, 96, 96));
+    Gauge1->setPalette(bevel);
     Panel2 = new QFrame(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(14, 74, 385, 81);

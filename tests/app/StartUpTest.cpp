@@ -5,7 +5,9 @@
 #include "document/Files.h"
 #include "raster/Bitmap.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace rasto {
@@ -54,6 +56,17 @@ TEST_F(StartFilesTest, EachFileBecomesADocumentAndAFailureIsReportedAsOpenReport
     }
     // The document commands came with the first document.
     EXPECT_TRUE(Form->Efekty1->menuAction()->isVisible());
+}
+
+TEST_F(StartFilesTest, ARelativeNameBecomesTheFilesFullPath) {
+    QTemporaryDir dir;
+    const QString green = WriteBmp(dir, "zielony.bmp", 3, 3, clLime);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const int opened = OpenStartFiles(*Form, {QStringLiteral("zielony.bmp")});
+    QDir::setCurrent(before);
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(Form->Documents().front()->windowTitle(), QFileInfo(green).absoluteFilePath());
 }
 
 TEST_F(StartFilesTest, NoFilesLeavesTheWindowEmpty) {
