@@ -1,6 +1,7 @@
 // Start-up of the editor without its pause: making the main window with every picture, hint
 // and about box, and the splash screen with its frames, beside a bare main window holding as
 // many plain buttons. Offscreen; peak memory printed at the end.
+#include "BenchSupport.h"
 #include "app/MainWindow.h"
 #include "app/SplashFrmU.h"
 #include "ui/Pictures.h"
@@ -13,8 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -79,8 +78,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM", 0) == 0) std::printf("%s\n", line.c_str());
+    std::printf("VmHWM: %ld kB\n", rasto::bench::StatusKb("VmHWM:"));
     return 0;
 }
