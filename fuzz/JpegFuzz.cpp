@@ -19,14 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const rasto::Error&) {
     }
     for (int depth : {32, 8}) {
-        rasto::SetScreenColorDepth(depth);
         try {
-            rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Jpeg, bytes);
+            rasto::Bitmap picture =
+                rasto::DecodePicture(rasto::FileKind::Jpeg, bytes, rasto::DisplayFacts{depth});
             rasto::fuzz::TouchEveryPixel(picture);
             if (depth == 32) (void)rasto::EncodePicture(rasto::FileKind::Jpeg, picture);
         } catch (const rasto::Error&) {
         }
     }
-    rasto::SetScreenColorDepth(32);
     return 0;
 }

@@ -10,26 +10,41 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace rasto {
 
 namespace {
 
-const QStringList& OpenFilters() {
-    static const QStringList filters = {
-        QStringLiteral("All (*.gif;*.pcx;*.jpg;*.jpeg;*.bmp)"),
-        QStringLiteral("GIF Image  (*.gif)"),
-        QStringLiteral("PCX Files  (*.pcx)"),
-        QStringLiteral("JPEG Image File (*.jpg)"),
-        QStringLiteral("JPEG Image File (*.jpeg)"),
-        QStringLiteral("Bitmaps (*.bmp)"),
-    };
-    return filters;
+QStringList Texts(const std::vector<std::string>& texts) {
+    QStringList out;
+    for (const std::string& t : texts) out << QString::fromStdString(t);
+    return out;
 }
 
-// The save dialog lists the open dialog's entries without "All".
-QStringList SaveDialogFilters() {
-    return OpenFilters().mid(1);
+// The file dialogs list the file kinds of the core's table.
+const QStringList& OpenDialogFilters() {
+    static const QStringList filters = Texts(OpenFilters());
+    return filters;
+}
+const QStringList& SaveDialogFilters() {
+    static const QStringList filters = Texts(SaveFilters());
+    return filters;
+}
+QString SaveDialogSuffix() {
+    return QString::fromStdString(DefaultSaveSuffix());
+}
+
+// Pictures decode for the screen they are shown on: 256 colours or fewer get the quantised and
+// dithered paths. Read from the screen once, at the first opening.
+const DisplayFacts& Display() {
+    static const DisplayFacts facts = [] {
+        DisplayFacts f;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) f.ColorDepth = screen->depth();
+        return f;
+    }();
+    return facts;
 }
 
 std::string LocalPath(const QString& name) {
@@ -65,7 +80,7 @@ TChild* TForm1::ShowDocument(Bitmap&& picture, const QString& fileName) {
 
 TChild* TForm1::OpenDocument(const QString& fileName) {
     // Read first: a file that fails leaves the commands and the undo step as they were.
-    return ShowDocument(OpenPicture(LocalPath(fileName)), fileName);
+    return ShowDocument(OpenPicture(LocalPath(fileName), Display()), fileName);
 }
 
 void TForm1::SaveAs(TChild* child, const QString& fileName) {
@@ -86,7 +101,8 @@ bool TForm1::SaveDocument(TChild* child) {
         SaveAs(child, child->windowTitle());
         return true;
     }
-    auto name = AppDialogs().SaveFileName(this, SaveDialogFilters(), 4, QStringLiteral("bmp"));
+    auto name = AppDialogs().SaveFileName(this, SaveDialogFilters(), DefaultSaveFilter(),
+                                          SaveDialogSuffix());
     if (!name) return false;
     SaveAs(child, *name);
     return true;
@@ -95,7 +111,7 @@ bool TForm1::SaveDocument(TChild* child) {
 void TForm1::ToolButton3Click() {
     if (FRoutineRunning) return;
     Guarded([this] {
-        auto name = AppDialogs().OpenFileName(this, OpenFilters());
+        auto name = AppDialogs().OpenFileName(this, OpenDialogFilters());
         if (!name) return;
         OpenDocument(*name);
     });
@@ -111,7 +127,8 @@ void TForm1::Zapiszjako1Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
     Guarded([&] {
-        auto name = AppDialogs().SaveFileName(this, SaveDialogFilters(), 4, QStringLiteral("bmp"));
+        auto name = AppDialogs().SaveFileName(this, SaveDialogFilters(), DefaultSaveFilter(),
+                                              SaveDialogSuffix());
         if (name) SaveAs(child, *name);
     });
 }

@@ -3,7 +3,6 @@
 #include "app/Translation.h"
 #include "app/WindowManager.h"
 #include "document/SafeSave.h"
-#include "formats/JPEGImage.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -14,10 +13,6 @@ int main(int argc, char** argv) {
     rasto::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     rasto::InstallQtTranslation(app);
-    // Pictures decode for the screen they will be shown on: 256 colours or fewer get the
-    // quantised and dithered paths. Decided once, before any picture is opened.
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        rasto::SetScreenColorDepth(primary->depth());
     rasto::TForm1 form;
     rasto::ShowSplash(form);
     // Centred at its design size when restored, maximised at start.

@@ -1,6 +1,7 @@
 #include "JPEGTrial.h"
 
 #include "Files.h"
+#include "JpegExport.h"
 #include "SafeSave.h"
 #include "formats/JPEGImage.h"
 #include "raster/Error.h"
@@ -95,7 +96,7 @@ JPEGTrialResult RunJPEGTrial(const Bitmap& picture, const TCompress& comp,
                              int boxHeight) {
     JPEGTrialResult result;
     // Scratch files: nothing is lost if they never reach the disk, so they are not flushed.
-    comp.CompressToFile(picture, jpgPath, Durability::Lazy);
+    CompressToFile(comp, picture, jpgPath, Durability::Lazy);
     result.Jpeg = ReadFileBytes(jpgPath);
     TJPEGImage jpeg;
     jpeg.LoadFromStream(result.Jpeg);

@@ -1,7 +1,5 @@
 #include "Compress.h"
 
-#include "document/Files.h"
-
 namespace rasto {
 
 std::vector<std::uint8_t> TCompress::CompressToStream(const Bitmap& bitmap) const {
@@ -13,11 +11,6 @@ std::vector<std::uint8_t> TCompress::CompressToStream(const Bitmap& bitmap) cons
     settings.CompressionQuality = CompressionQuality;
     settings.ProgressiveEncoding = Progressive;
     return CompressJPEG(bitmap, settings);
-}
-
-void TCompress::CompressToFile(const Bitmap& bitmap, const std::string& fileName,
-                               Durability durability) const {
-    WriteFileAtomic(fileName, CompressToStream(bitmap), durability);
 }
 
 } // namespace rasto

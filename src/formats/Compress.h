@@ -2,22 +2,21 @@
 // JPEG optimizer makes its trial files. Only quality, grey-scale and progressive encoding shape the
 // file; pixel format, performance and scale would only matter to a later decoding.
 //
-// Every property starts at its first value, CompressionQuality at 0 (below its range, and not its
-// declared default of 50): an owner sets the quality before use. libjpeg treats 0 as 1.
+// Every property starts at its first value, CompressionQuality at 0 (below its range, and not the
+// default of 50 that a stored form would leave out): an owner sets the quality before use.
+// libjpeg treats 0 as 1. Writing the bytes to a file is left to the save commands.
 #pragma once
 
 #include "JPEGImage.h"
-#include "document/SafeSave.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace rasto {
 
 class TCompress {
 public:
-    static constexpr int kDefaultCompressionQuality = 50; // the declared default, never applied
+    static constexpr int kDefaultCompressionQuality = 50; // a stored form's default, never applied
 
     TJPEGPixelFormat PixelFormat = TJPEGPixelFormat::jf24Bit;
     TJPEGPerformance Performance = TJPEGPerformance::jpBestQuality;
@@ -26,12 +25,8 @@ public:
     TJPEGScale Scale = TJPEGScale::jsFullSize;
     int CompressionQuality = 0;
 
-    // The bytes CompressToFile writes. Throws Error("JPEG error #N").
+    // The JPEG file of the bitmap with these settings. Throws Error("JPEG error #N").
     std::vector<std::uint8_t> CompressToStream(const Bitmap& bitmap) const;
-    // Creates or replaces the file, which changes only once the whole file is written. Throws
-    // Error on a JPEG or file error.
-    void CompressToFile(const Bitmap& bitmap, const std::string& fileName,
-                        Durability durability = Durability::Flushed) const;
 };
 
 } // namespace rasto

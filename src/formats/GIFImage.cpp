@@ -1,8 +1,8 @@
 #include "GIFImage.h"
 
-#include "JPEGImage.h"
 #include "raster/ByteReader.h"
 #include "raster/Error.h"
+#include "raster/PixelAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +28,10 @@ constexpr std::uint8_t kCommentLabel = 0xFE;
 constexpr std::uint8_t kApplicationLabel = 0xFF;
 
 constexpr unsigned kMaxCodes = 4096; // 12-bit codes
+
+// The four passes of an interlaced frame: rows start, start + step, ... of each pass in turn.
+constexpr unsigned kPassStart[4] = {0, 4, 2, 1};
+constexpr unsigned kPassStep[4] = {8, 8, 4, 2};
 
 using Warn = std::function<void(const char*)>;
 
@@ -276,9 +280,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kPassStart[4] = {0, 4, 2, 1};
-    static constexpr unsigned kPassStep[4] = {8, 8, 4, 2};
-
     std::uint16_t FPrefix[kMaxCodes];
     std::uint8_t FSuffix[kMaxCodes];
     std::uint8_t FFirst[kMaxCodes];
@@ -361,9 +362,8 @@ private:
 std::vector<unsigned> InterlacedRowOrder(unsigned h) {
     std::vector<unsigned> order;
     order.reserve(h);
-    const unsigned start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
-        for (unsigned r = start[pass]; r < h; r += step[pass]) order.push_back(r);
+        for (unsigned r = kPassStart[pass]; r < h; r += kPassStep[pass]) order.push_back(r);
     return order;
 }
 
@@ -564,7 +564,7 @@ void TGIFColorMap::Add(TColor color) {
     ++Count;
 }
 
-TGIFImage::TGIFImage() : DitherOnDraw(ScreenColorDepth() <= 8) {}
+TGIFImage::TGIFImage(const DisplayFacts& display) : DitherOnDraw(display.FewColors()) {}
 
 void TGIFImage::Warning(const char* text) const {
     if (OnWarning) OnWarning(text);
@@ -810,17 +810,12 @@ void TGIFImage::Assign(const Bitmap& bitmap) {
     case PixelFormat::Bit8: {
         const Palette& pal = bitmap.GetPalette();
         for (std::size_t i = 0; i < pal.size() && i < 256; ++i) map.Add(pal[i]);
-        const int bits = bitmap.BitsPerPixel();
-        for (int y = 0; y < rows; ++y, out += w) {
-            const std::uint8_t* row = bitmap.ScanLine(y);
-            if (bits == 8) {
-                std::memcpy(out, row, static_cast<std::size_t>(w));
-            } else if (bits == 4) {
-                for (int x = 0; x < w; ++x) out[x] = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-            } else {
-                for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        WithAccess(bitmap.Format(), [&](auto a) {
+            for (int y = 0; y < rows; ++y, out += w) {
+                const std::uint8_t* row = bitmap.ScanLine(y);
+                for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(a.Get(row, x));
             }
-        }
+        });
         break;
     }
     case PixelFormat::Bit15:
@@ -929,6 +924,19 @@ std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
     }
     out.push_back(kTrailer);
     return out;
+}
+
+Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
+    TGIFImage gif(display);
+    gif.LoadFromStream(bytes);
+    return DrawOverWhite(gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); });
+}
+
+void EncodeGif(const Bitmap& picture, const ByteSink& out) {
+    TGIFImage gif;
+    gif.Assign(picture);
+    const std::vector<std::uint8_t> bytes = gif.SaveToStream();
+    out(bytes.data(), bytes.size());
 }
 
 } // namespace rasto

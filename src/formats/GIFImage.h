@@ -27,9 +27,9 @@
 // Draw paints that first frame at its offset onto a bitmap (the logical screen placed at x, y):
 // colours from the frame's local table, else the global table, indices past the table black;
 // transparent pixels and everything outside the frame keep the bitmap's pixels. With
-// DitherOnDraw, set for every new image when the screen has 256 colours or fewer
-// (ScreenColorDepth() of JPEGImage.h is 8 or less), the frame's colours are first reduced to the
-// 216-colour palette by Floyd-Steinberg error diffusion on alternating rows.
+// DitherOnDraw, set for every new image made for a screen of 256 colours or fewer, the frame's
+// colours are first reduced to the 216-colour palette by Floyd-Steinberg error diffusion on
+// alternating rows.
 //
 // Writing: Assign(bitmap) makes one frame at (0, 0) of the bitmap's size:
 //   1, 4, 8 bits   the palette (up to 256 entries) in order, each pixel's index unchanged
@@ -43,6 +43,7 @@
 // are not written back: their pixels are kept only in part.
 #pragma once
 
+#include "Codec.h"
 #include "raster/Bitmap.h"
 
 #include <array>
@@ -121,7 +122,7 @@ struct TGIFSubImage {
 
 class TGIFImage {
 public:
-    TGIFImage();
+    explicit TGIFImage(const DisplayFacts& display = {});
     void Clear();
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveToStream() const;
@@ -144,5 +145,11 @@ private:
 
     void Warning(const char* text) const;
 };
+
+// A ".gif" file as a document opens it: the first frame drawn over white in the device format,
+// dithered on a screen of 256 colours or fewer. Throws the reader's Error.
+Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
+// The picture as one GIF87a frame (Assign, then SaveToStream). Throws the writer's Error.
+void EncodeGif(const Bitmap& picture, const ByteSink& out);
 
 } // namespace rasto

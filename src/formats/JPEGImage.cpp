@@ -1,5 +1,6 @@
 #include "JPEGImage.h"
 
+#include "raster/Canvas.h"
 #include "raster/Error.h"
 #include "raster/PixelFormat.h"
 
@@ -15,8 +16,6 @@
 namespace rasto {
 
 namespace {
-
-int gScreenColorDepth = 32;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. It jumps back to
 // the one function of each direction that called setjmp; those functions keep only plain data in
@@ -177,19 +176,6 @@ bool RunEncode(EncodeJob* job) {
     throw Error("JPEG error #" + std::to_string(code));
 }
 
-// The overlap of two pictures, pixel for pixel, each stored as the nearest colour dst holds.
-void CopyPixels(const Bitmap& src, Bitmap& dst) {
-    const int w = std::min(src.Width(), dst.Width()), h = std::min(src.Height(), dst.Height());
-    std::vector<TColor> row(static_cast<std::size_t>(src.Width()));
-    for (int y = 0; y < h; ++y) {
-        src.ReadRow(y, row.data());
-        if (src.Width() == dst.Width())
-            dst.WriteRow(y, row.data());
-        else
-            for (int x = 0; x < w; ++x) dst.SetPixel(x, y, row[static_cast<std::size_t>(x)]);
-    }
-}
-
 } // namespace
 
 std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSettings& settings) {
@@ -222,17 +208,9 @@ std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSetting
     return bytes;
 }
 
-void SetScreenColorDepth(int bits) {
-    gScreenColorDepth = bits;
-}
-
-int ScreenColorDepth() {
-    return gScreenColorDepth;
-}
-
-TJPEGSettings JPEGDefaults() {
+TJPEGSettings JPEGDefaults(const DisplayFacts& display) {
     TJPEGSettings s;
-    s.PixelFormat = gScreenColorDepth <= 8 ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit;
+    s.PixelFormat = display.FewColors() ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit;
     return s;
 }
 
@@ -325,12 +303,24 @@ void TJPEGImage::Draw(Bitmap& target) const {
     if (direct)
         DecodeInto(target, false);
     else
-        CopyPixels(Decode(), target);
+        Canvas(target).Draw(0, 0, Decode());
 }
 
 const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
     if (FData.empty() && FBitmap) FData = CompressJPEG(*FBitmap, Settings);
     return FData;
+}
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
+    TJPEGImage jpeg(display);
+    jpeg.LoadFromStream(bytes);
+    return DrawOverWhite(
+        jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
+}
+
+void EncodeJpeg(const Bitmap& picture, const ByteSink& out) {
+    const std::vector<std::uint8_t> bytes = CompressJPEG(picture, JPEGDefaults());
+    out(bytes.data(), bytes.size());
 }
 
 } // namespace rasto

@@ -1,9 +1,9 @@
 // JPEG pictures through libjpeg (IJG API), in memory.
 //
 // A TJPEGImage holds a compressed file or a bitmap to compress. Every new one starts from the
-// program-wide defaults record (JPEGDefaults): quality 90, colour, best quality, 24-bit output
-// (8-bit when the screen has 256 colours or fewer), one-pass display, baseline encoding, full
-// size, block smoothing on.
+// defaults record (JPEGDefaults) of the screen it is made for: quality 90, colour, best quality,
+// 24-bit output (8-bit when the screen has 256 colours or fewer), one-pass display, baseline
+// encoding, full size, block smoothing on.
 //
 // Decoding: libjpeg with block smoothing and full size. When the pixel format is 8-bit or the
 // output is grey-scale (a grey-scale file, or grey-scale set), the output is quantised to 236
@@ -20,6 +20,7 @@
 // throws Error("Out of memory") before it is decoded.
 #pragma once
 
+#include "Codec.h"
 #include "raster/Bitmap.h"
 
 #include <cstdint>
@@ -44,13 +45,9 @@ struct TJPEGSettings {
     bool Smoothing = true;
 };
 
-// The screen's colour depth (bits per pixel times planes), set by the editor once at start-up
-// before any picture is opened; 32 until then.
-void SetScreenColorDepth(int bits);
-int ScreenColorDepth();
-
-// The record every new TJPEGImage starts from: 8-bit pixel format on a screen of 8 bits or fewer.
-TJPEGSettings JPEGDefaults();
+// The record every new TJPEGImage starts from: 8-bit pixel format on a screen of 256 colours or
+// fewer.
+TJPEGSettings JPEGDefaults(const DisplayFacts& display = {});
 
 inline constexpr int kJPEGColors = 236;
 
@@ -59,7 +56,7 @@ std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSetting
 
 class TJPEGImage {
 public:
-    TJPEGImage() : Settings(JPEGDefaults()) {}
+    explicit TJPEGImage(const DisplayFacts& display = {}) : Settings(JPEGDefaults(display)) {}
 
     TJPEGSettings Settings;
 
@@ -95,5 +92,11 @@ private:
     void DecodeInto(Bitmap& out, bool quantize) const;
     int ScaleDenom() const;
 };
+
+// A ".jpg" file as a document opens it: decoded with the defaults of the screen, in the device
+// format. Throws Error("JPEG error #N").
+Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
+// The plain JPEG save: the defaults (quality 90, baseline, colour). Throws Error("JPEG error #N").
+void EncodeJpeg(const Bitmap& picture, const ByteSink& out);
 
 } // namespace rasto

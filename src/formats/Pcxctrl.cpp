@@ -1,5 +1,6 @@
 #include "Pcxctrl.h"
 
+#include "raster/Canvas.h"
 #include "raster/Error.h"
 #include "raster/PixelFormat.h"
 
@@ -202,9 +203,9 @@ void TDecoder256::ReadPalette(ByteReader& stream, std::uint8_t* info) {
     ConvertTriples(stream.Take(768).data(), 256, info + kInfoHeaderSize);
 }
 
-int TDecoder256::Decode(ByteReader& source, const TPCXHeader& header,
-                        std::vector<std::uint8_t>& output) {
-    if (!SetGeometry(header, 8, 1)) return 0;
+bool TDecoder256::Decode(ByteReader& source, const TPCXHeader& header,
+                         std::vector<std::uint8_t>& output) {
+    if (!SetGeometry(header, 8, 1)) return false;
     BeginOutput(source, output);
     const int bytesPerLine = header.BytesPerLine;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine));
@@ -214,7 +215,7 @@ int TDecoder256::Decode(ByteReader& source, const TPCXHeader& header,
                     line.data(), static_cast<std::size_t>(FWidth));
         if (FExhausted) break; // the rows still to come stay zero
     }
-    return 1;
+    return true;
 }
 
 void TDecoder16::FillInfoHeader(std::uint8_t* header) {
@@ -228,9 +229,9 @@ void TDecoder16::ReadPalette(ByteReader& stream, std::uint8_t* info) {
     ConvertTriples(h.ColorMap.data(), 16, info + kInfoHeaderSize);
 }
 
-int TDecoder16::Decode(ByteReader& source, const TPCXHeader& header,
-                       std::vector<std::uint8_t>& output) {
-    if (!SetGeometry(header, 4, 8)) return 0;
+bool TDecoder16::Decode(ByteReader& source, const TPCXHeader& header,
+                        std::vector<std::uint8_t>& output) {
+    if (!SetGeometry(header, 4, 8)) return false;
     BeginOutput(source, output);
     const int bytesPerPlane = header.BytesPerLine;
     const int planeLine = 4 * bytesPerPlane;
@@ -264,7 +265,7 @@ int TDecoder16::Decode(ByteReader& source, const TPCXHeader& header,
                     packed.data(), used);
         if (FExhausted) break;
     }
-    return 1;
+    return true;
 }
 
 std::optional<std::vector<std::uint8_t>>
@@ -279,7 +280,7 @@ TPCXBitmap::ConvertPcx(std::span<const std::uint8_t> bytes) {
     else
         decoder = std::make_unique<TDecoder16>();
     std::vector<std::uint8_t> output;
-    if (decoder->Decode(stream, FHeader, output) != 1) return std::nullopt;
+    if (!decoder->Decode(stream, FHeader, output)) return std::nullopt;
     return output;
 }
 
@@ -292,9 +293,22 @@ TPCXBitmap::WindowSize(std::span<const std::uint8_t> bytes) {
 
 void TPCXBitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     if (auto image = ConvertPcx(bytes))
-        Bitmap::LoadFromStream(*image);
+        FPicture.LoadFromStream(*image);
     else
-        Bitmap::LoadFromStream(bytes);
+        FPicture.LoadFromStream(bytes);
+}
+
+Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
+    auto window = TPCXBitmap::WindowSize(bytes);
+    if (window && (*window)[0] > 0 && (*window)[1] > 0 &&
+        !FitsImageLimits((*window)[0], (*window)[1], BitsPerPixel(PixelFormat::Device)))
+        throw Error(kInvalidBitmapText);
+    TPCXBitmap pcx;
+    pcx.LoadFromStream(bytes);
+    const Bitmap& picture = pcx.Picture();
+    return DrawOverWhite(
+        picture.Width(), picture.Height(),
+        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
 }
 
 } // namespace rasto

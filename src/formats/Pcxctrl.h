@@ -1,11 +1,11 @@
-// PCX reading: a bitmap whose loading turns PCX data into a complete BMP file image in memory and
-// lets the bitmap's own BMP reader load it.
+// PCX reading: TPCXBitmap turns PCX data into a complete BMP file image in memory and lets the
+// bitmap's own BMP reader load it.
 //
 // Understood kinds: 256 colours (8 bits per pixel, one plane, palette in the 769 bytes at the end
 // of the file, after the marker byte 12) and 16 colours (1 bit per pixel, four planes, palette in
 // the header). Anything else, a wrong manufacturer byte included, is loaded as a BMP file from its
 // first byte, so a BMP under a ".pcx" name loads, and fails with "Bitmap image is not valid" when
-// it is no BMP either. Saving is the bitmap's own: a ".pcx" name holds BMP data.
+// it is no BMP either. There is no PCX writer: a ".pcx" name holds BMP data.
 //
 // The pixel data is run-length decoded through a 1024-byte buffer that carries over from line to
 // line. A run is cut at the end of its line. Each BMP row holds the picture's own width; decoded
@@ -15,6 +15,7 @@
 // missing palette marker gives an all-black colour table. Every read is bounds-checked.
 #pragma once
 
+#include "Codec.h"
 #include "raster/Bitmap.h"
 #include "raster/ByteReader.h"
 
@@ -58,9 +59,10 @@ public:
     virtual void FillInfoHeader(std::uint8_t* header) = 0;
     virtual void ReadPalette(ByteReader& stream, std::uint8_t* info) = 0;
     virtual int PaletteSize() const = 0;
-    // 1 with the BMP image in output, 0 when the header describes no picture that can be made.
-    virtual int Decode(ByteReader& source, const TPCXHeader& header,
-                       std::vector<std::uint8_t>& output) = 0;
+    // True with the BMP image in output; false when the header describes no picture that can be
+    // made.
+    virtual bool Decode(ByteReader& source, const TPCXHeader& header,
+                        std::vector<std::uint8_t>& output) = 0;
 
 protected:
     static constexpr int kBufferSize = 1024;
@@ -82,7 +84,8 @@ protected:
     std::uint64_t ImageSize() const;
     // Sets FWidth, FHeight and FRowStride; false for geometry no picture can have.
     bool SetGeometry(const TPCXHeader& header, int bitsPerPixel, std::int64_t pixelsPerLine);
-    // Steps shared by both kinds: headers written, output sized, source at the pixel data.
+    // What both kinds do before their lines: headers written, output sized, source at the pixel
+    // data.
     void BeginOutput(ByteReader& source, std::vector<std::uint8_t>& output);
 
 private:
@@ -94,8 +97,8 @@ public:
     void FillInfoHeader(std::uint8_t* header) override;
     void ReadPalette(ByteReader& stream, std::uint8_t* info) override;
     int PaletteSize() const override { return 1024; }
-    int Decode(ByteReader& source, const TPCXHeader& header,
-               std::vector<std::uint8_t>& output) override;
+    bool Decode(ByteReader& source, const TPCXHeader& header,
+                std::vector<std::uint8_t>& output) override;
 };
 
 class TDecoder16 : public TDecoder {
@@ -103,25 +106,35 @@ public:
     void FillInfoHeader(std::uint8_t* header) override;
     void ReadPalette(ByteReader& stream, std::uint8_t* info) override;
     int PaletteSize() const override { return 64; }
-    int Decode(ByteReader& source, const TPCXHeader& header,
-               std::vector<std::uint8_t>& output) override;
+    bool Decode(ByteReader& source, const TPCXHeader& header,
+                std::vector<std::uint8_t>& output) override;
 };
 
-class TPCXBitmap : public Bitmap {
+// The reader of one PCX file; the picture it read stays in Picture().
+class TPCXBitmap {
 public:
     // The window's width and height when the header is that of a supported PCX: what the
     // picture's size will be if it decodes.
     static std::optional<std::array<std::int32_t, 2>>
     WindowSize(std::span<const std::uint8_t> bytes);
 
-    // A PCX or, failing that, a BMP stream. Throws Error("Bitmap image is not valid").
+    // A PCX or, failing that, a BMP stream into Picture(). Throws Error("Bitmap image is not
+    // valid") and leaves Picture() as it was.
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     // The BMP file image of a supported PCX, or none.
     std::optional<std::vector<std::uint8_t>> ConvertPcx(std::span<const std::uint8_t> bytes);
 
+    const Bitmap& Picture() const { return FPicture; }
+    Bitmap TakePicture() { return std::move(FPicture); }
+
 private:
     TPCXHeader FHeader;
     bool FIs256 = false;
+    Bitmap FPicture;
 };
+
+// A ".pcx" file as a document opens it: the picture read as above, in the device format. A window
+// too large for that picture is refused before anything is decoded.
+Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
 
 } // namespace rasto

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Palettes.h"
+#include "PixelAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -186,70 +187,12 @@ TColor Bitmap::ValueColor(std::uint32_t v) const {
 
 std::uint32_t Bitmap::RawPixel(int x, int y) const {
     const std::uint8_t* row = FBits.data() + FStride * static_cast<std::size_t>(y);
-    switch (FFormat) {
-    case PixelFormat::Bit1:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case PixelFormat::Bit4:
-        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case PixelFormat::Bit8:
-        return row[x];
-    case PixelFormat::Bit15:
-    case PixelFormat::Bit16:
-        return row[2 * x] | (row[2 * x + 1] << 8);
-    case PixelFormat::Bit24: {
-        const std::uint8_t* p = row + 3 * x;
-        return p[0] | (p[1] << 8) | (p[2] << 16);
-    }
-    default: {
-        const std::uint8_t* p = row + 4 * x;
-        return p[0] | (p[1] << 8) | (p[2] << 16);
-    }
-    }
+    return WithAccess(FFormat, [&](auto a) { return decltype(a)::Get(row, x); });
 }
 
 void Bitmap::SetRawPixel(int x, int y, std::uint32_t v) {
     std::uint8_t* row = FBits.data() + FStride * static_cast<std::size_t>(y);
-    switch (FFormat) {
-    case PixelFormat::Bit1: {
-        std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-        if (v & 1)
-            row[x >> 3] |= mask;
-        else
-            row[x >> 3] &= static_cast<std::uint8_t>(~mask);
-        break;
-    }
-    case PixelFormat::Bit4: {
-        std::uint8_t& b = row[x >> 1];
-        if (x & 1)
-            b = static_cast<std::uint8_t>((b & 0xF0) | (v & 0x0F));
-        else
-            b = static_cast<std::uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));
-        break;
-    }
-    case PixelFormat::Bit8:
-        row[x] = static_cast<std::uint8_t>(v);
-        break;
-    case PixelFormat::Bit15:
-    case PixelFormat::Bit16:
-        row[2 * x] = static_cast<std::uint8_t>(v);
-        row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
-        break;
-    case PixelFormat::Bit24: {
-        std::uint8_t* p = row + 3 * x;
-        p[0] = static_cast<std::uint8_t>(v);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
-        p[2] = static_cast<std::uint8_t>(v >> 16);
-        break;
-    }
-    default: {
-        std::uint8_t* p = row + 4 * x;
-        p[0] = static_cast<std::uint8_t>(v);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
-        p[2] = static_cast<std::uint8_t>(v >> 16);
-        p[3] = 0;
-        break;
-    }
-    }
+    WithAccess(FFormat, [&](auto a) { decltype(a)::Set(row, x, v); });
 }
 
 TColor Bitmap::Pixel(int x, int y) const {

@@ -234,8 +234,11 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
             palette.push_back(RGB(r, g, b));
         }
     }
-    // Pixel data starts at offBits when that points inside the file past the headers.
-    if (offBits >= in.Pos() && offBits < in.Size()) in.Seek(offBits);
+    // Pixel data starts at offBits when that points past the headers. An offset at or past the
+    // end of the file leaves no pixel data in it: reading on from the headers would show bytes
+    // the file never meant as pixels.
+    if (offBits >= in.Size()) Invalid();
+    if (offBits >= in.Pos()) in.Seek(offBits);
 
     Bitmap result(static_cast<int>(width), static_cast<int>(height), format);
     // A file without any table gets the format's own palette rather than all black.

@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include "Palettes.h"
+#include "PixelAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,86 +39,6 @@ std::uint64_t ISqrt(u128 n) {
     while (static_cast<u128>(r) * r > n) --r;
     while (static_cast<u128>(r + 1) * (r + 1) <= n) ++r;
     return r;
-}
-
-// --- raw pixels of one row, per format ----------------------------------------------------------
-
-struct Bits1 {
-    static std::uint32_t Get(const std::uint8_t* r, int x) {
-        return (r[x >> 3] >> (7 - (x & 7))) & 1;
-    }
-    static void Set(std::uint8_t* r, int x, std::uint32_t v) {
-        auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-        r[x >> 3] = static_cast<std::uint8_t>((v & 1) ? (r[x >> 3] | mask) : (r[x >> 3] & ~mask));
-    }
-};
-struct Bits4 {
-    static std::uint32_t Get(const std::uint8_t* r, int x) {
-        return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
-    }
-    static void Set(std::uint8_t* r, int x, std::uint32_t v) {
-        std::uint8_t& b = r[x >> 1];
-        b = static_cast<std::uint8_t>((x & 1) ? ((b & 0xF0) | (v & 0x0F))
-                                              : ((b & 0x0F) | ((v & 0x0F) << 4)));
-    }
-};
-struct Bits8 {
-    static std::uint32_t Get(const std::uint8_t* r, int x) { return r[x]; }
-    static void Set(std::uint8_t* r, int x, std::uint32_t v) {
-        r[x] = static_cast<std::uint8_t>(v);
-    }
-};
-struct Bits16 {
-    static std::uint32_t Get(const std::uint8_t* r, int x) {
-        return r[2 * x] | (r[2 * x + 1] << 8);
-    }
-    static void Set(std::uint8_t* r, int x, std::uint32_t v) {
-        r[2 * x] = static_cast<std::uint8_t>(v);
-        r[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
-    }
-};
-struct Bits24 {
-    static std::uint32_t Get(const std::uint8_t* r, int x) {
-        const std::uint8_t* p = r + 3 * x;
-        return p[0] | (p[1] << 8) | (p[2] << 16);
-    }
-    static void Set(std::uint8_t* r, int x, std::uint32_t v) {
-        std::uint8_t* p = r + 3 * x;
-        p[0] = static_cast<std::uint8_t>(v);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
-        p[2] = static_cast<std::uint8_t>(v >> 16);
-    }
-};
-// 32-bit and device pixels: the colour in the low three bytes; a write clears the fourth, as
-// Bitmap::SetRawPixel does.
-struct Bits32 {
-    static std::uint32_t Get(const std::uint8_t* r, int x) {
-        std::uint32_t v;
-        std::memcpy(&v, r + 4 * x, 4);
-        return v & 0xFFFFFF;
-    }
-    static void Set(std::uint8_t* r, int x, std::uint32_t v) {
-        v &= 0xFFFFFF;
-        std::memcpy(r + 4 * x, &v, 4);
-    }
-};
-
-template <class F> decltype(auto) WithAccess(PixelFormat f, F&& fn) {
-    switch (f) {
-    case PixelFormat::Bit1:
-        return fn(Bits1{});
-    case PixelFormat::Bit4:
-        return fn(Bits4{});
-    case PixelFormat::Bit8:
-        return fn(Bits8{});
-    case PixelFormat::Bit15:
-    case PixelFormat::Bit16:
-        return fn(Bits16{});
-    case PixelFormat::Bit24:
-        return fn(Bits24{});
-    default:
-        return fn(Bits32{});
-    }
 }
 
 // Formats whose raw value is the colour itself in blue, green, red order.
@@ -611,20 +532,24 @@ bool Clip(const Bitmap& dst, int x, int y, const Bitmap& src, Overlap& o) {
 constexpr std::uint32_t kSkip = 0xFFFFFFFFu; // no raw value of any format
 
 // Pixel by pixel through a map from source raw values to target raw values (kSkip leaves the
-// pixel out).
-template <class Map> void MapPixels(const Bitmap& src, Bitmap& dst, const Overlap& o, Map map) {
+// pixel out, where the map may give it).
+// One row's run of w pixels; plain values only, so that the byte stores, which may alias
+// anything, make the compiler read nothing again for every pixel.
+template <class S, class D, bool MaySkip, class Map>
+void MapRow(const std::uint8_t* s, std::uint8_t* d, int sx, int dx, int w, Map map) {
+    for (int i = 0; i < w; ++i) {
+        std::uint32_t v = map(S::Get(s, sx + i));
+        if (!MaySkip || v != kSkip) D::Set(d, dx + i, v);
+    }
+}
+
+template <bool MaySkip = true, class Map>
+void MapPixels(const Bitmap& src, Bitmap& dst, const Overlap& o, Map map) {
     WithAccess(src.Format(), [&](auto sa) {
-        using S = decltype(sa);
         WithAccess(dst.Format(), [&](auto da) {
-            using D = decltype(da);
-            for (int j = 0; j < o.H; ++j) {
-                const std::uint8_t* s = src.ScanLine(o.SrcY + j);
-                std::uint8_t* d = dst.ScanLine(o.DstY + j);
-                for (int i = 0; i < o.W; ++i) {
-                    std::uint32_t v = map(S::Get(s, o.SrcX + i));
-                    if (v != kSkip) D::Set(d, o.DstX + i, v);
-                }
-            }
+            for (int j = 0; j < o.H; ++j)
+                MapRow<decltype(sa), decltype(da), MaySkip>(
+                    src.ScanLine(o.SrcY + j), dst.ScanLine(o.DstY + j), o.SrcX, o.DstX, o.W, map);
         });
     });
 }
@@ -686,7 +611,12 @@ void DrawBitmap(Bitmap& dst, int x, int y, const Bitmap& src, const TColor* tran
             else
                 table[i] = sameRaw ? i : target(c);
         }
-        MapPixels(src, dst, o, [&table](std::uint32_t v) { return table[v]; });
+        const std::uint32_t* values = table.data();
+        auto look = [values](std::uint32_t v) { return values[v]; };
+        if (transparent)
+            MapPixels(src, dst, o, look);
+        else
+            MapPixels<false>(src, dst, o, look);
         return;
     }
     // Any other source: the colours of each row, then the target's values.

@@ -433,12 +433,10 @@ TEST(GifReader, DitherOnDrawReducesToTheCubeByErrorDiffusion) {
 
     // Opening dithers only on a screen of 256 colours or fewer.
     EXPECT_FALSE(TGIFImage().DitherOnDraw);
+    EXPECT_FALSE(TGIFImage(DisplayFacts{16}).DitherOnDraw);
     EXPECT_EQ(Open(b).Pixel(3, 3), RGB(25, 25, 25));
-    SetScreenColorDepth(8);
-    EXPECT_TRUE(TGIFImage().DitherOnDraw);
-    Bitmap low = Open(b);
-    SetScreenColorDepth(32);
-    ExpectSamePixels(low, dithered);
+    EXPECT_TRUE(TGIFImage(DisplayFacts{8}).DitherOnDraw);
+    ExpectSamePixels(DecodePicture(FileKind::Gif, b, DisplayFacts{8}), dithered);
 }
 
 // Hostile and malformed files: each either opens within the limits or fails with an Error, and

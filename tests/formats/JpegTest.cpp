@@ -1,6 +1,7 @@
 #include "FormatTestSupport.h"
 
 #include "document/Files.h"
+#include "document/JpegExport.h"
 #include "formats/Compress.h"
 #include "formats/JPEGImage.h"
 #include "formats/Pcxctrl.h"
@@ -23,11 +24,7 @@ using namespace rasto::test;
 
 namespace {
 
-// The screen depth is program-wide: every test leaves it as it found it.
-class JpegTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetScreenColorDepth(32); }
-};
+class JpegTest : public ::testing::Test {};
 
 Bitmap FromPnm(const Pnm& p) {
     Bitmap b(p.Width, p.Height, PixelFormat::Bit24);
@@ -55,11 +52,11 @@ class JpegFixtureTest : public JpegTest, public ::testing::WithParamInterface<Jp
 
 TEST_P(JpegFixtureTest, OpensAsTheReferenceDecoderShowsIt) {
     const auto& c = GetParam();
-    SetScreenColorDepth(c.ScreenDepth);
+    const DisplayFacts screen{c.ScreenDepth};
     auto bytes = ReadData(std::string("jpeg/") + c.File);
     Pnm ref = ReadPnm(std::string("jpeg/") + c.Ref);
 
-    TJPEGImage jpeg;
+    TJPEGImage jpeg(screen);
     jpeg.LoadFromStream(bytes);
     EXPECT_EQ(jpeg.Width(), ref.Width);
     EXPECT_EQ(jpeg.Height(), ref.Height);
@@ -67,7 +64,7 @@ TEST_P(JpegFixtureTest, OpensAsTheReferenceDecoderShowsIt) {
     EXPECT_EQ(decoded.Format(), c.Quantized ? PixelFormat::Bit8 : PixelFormat::Bit24);
     EXPECT_EQ(FirstDifference(decoded, ref), "");
 
-    Bitmap opened = DecodePicture(FileKind::Jpeg, bytes);
+    Bitmap opened = DecodePicture(FileKind::Jpeg, bytes, screen);
     EXPECT_EQ(opened.Format(), PixelFormat::Device);
     EXPECT_EQ(FirstDifference(opened, ref), "");
     if (c.Quantized) {
@@ -111,12 +108,9 @@ TEST_F(JpegTest, DefaultsFollowTheScreenDepth) {
     EXPECT_FALSE(s.ProgressiveEncoding);
     EXPECT_EQ(s.Scale, TJPEGScale::jsFullSize);
     EXPECT_TRUE(s.Smoothing);
-    SetScreenColorDepth(16);
-    EXPECT_EQ(JPEGDefaults().PixelFormat, TJPEGPixelFormat::jf24Bit);
-    SetScreenColorDepth(8);
-    EXPECT_EQ(JPEGDefaults().PixelFormat, TJPEGPixelFormat::jf8Bit);
-    SetScreenColorDepth(4);
-    EXPECT_EQ(TJPEGImage().Settings.PixelFormat, TJPEGPixelFormat::jf8Bit);
+    EXPECT_EQ(JPEGDefaults(DisplayFacts{16}).PixelFormat, TJPEGPixelFormat::jf24Bit);
+    EXPECT_EQ(JPEGDefaults(DisplayFacts{8}).PixelFormat, TJPEGPixelFormat::jf8Bit);
+    EXPECT_EQ(TJPEGImage(DisplayFacts{4}).Settings.PixelFormat, TJPEGPixelFormat::jf8Bit);
 }
 
 TEST_F(JpegTest, SaveIsBaselineColourQuality90WhateverThePixelFormat) {
@@ -130,8 +124,8 @@ TEST_F(JpegTest, SaveIsBaselineColourQuality90WhateverThePixelFormat) {
     // An 8-bit picture is compressed from its colours.
     TPCXBitmap pcx;
     pcx.LoadFromStream(ReadData("pcx/pcx256.pcx"));
-    ASSERT_EQ(pcx.Format(), PixelFormat::Bit8);
-    EXPECT_EQ(EncodePicture(FileKind::Jpeg, pcx), ReadData("jpeg/pcx256.q90.jpg"));
+    ASSERT_EQ(pcx.Picture().Format(), PixelFormat::Bit8);
+    EXPECT_EQ(EncodePicture(FileKind::Jpeg, pcx.Picture()), ReadData("jpeg/pcx256.q90.jpg"));
 }
 
 TEST_F(JpegTest, SavedJpegOpensAgainCloseToTheOriginal) {
@@ -178,9 +172,9 @@ TEST_F(JpegTest, CompressToFileWritesTheSameBytesOverAnOldFile) {
     WriteBytes(dir / "test.jpg", std::vector<std::uint8_t>(5000, 0xAA));
     TCompress comp;
     comp.CompressionQuality = 100 - 10;
-    comp.CompressToFile(source, dir / "test.jpg");
+    CompressToFile(comp, source, dir / "test.jpg");
     EXPECT_EQ(ReadBytes(dir / "test.jpg"), ReadData("jpeg/source.q90.jpg"));
-    EXPECT_THROW(comp.CompressToFile(source, dir / "missing/test.jpg"), Error);
+    EXPECT_THROW(CompressToFile(comp, source, dir / "missing/test.jpg"), Error);
 }
 
 struct BadJpeg {

@@ -81,10 +81,10 @@ PcxFile File256(int width, int height, int bytesPerLine, std::vector<std::uint8_
     return f;
 }
 
-TPCXBitmap LoadPcx(const std::vector<std::uint8_t>& bytes) {
+Bitmap LoadPcx(const std::vector<std::uint8_t>& bytes) {
     TPCXBitmap pcx;
     pcx.LoadFromStream(bytes);
-    return pcx;
+    return pcx.TakePicture();
 }
 
 // Literal bytes only go up to 0xBF; larger values as runs of one.
@@ -112,7 +112,7 @@ TEST_P(PcxFixtureTest, MatchesNetpbmDecodingAndOpensInTheDeviceFormat) {
     std::string base = std::string("pcx/") + c.File;
     auto bytes = ReadData(base + ".pcx");
     Pnm ref = ReadPnm(base + ".ref.ppm");
-    TPCXBitmap pcx = LoadPcx(bytes);
+    Bitmap pcx = LoadPcx(bytes);
     EXPECT_EQ(pcx.Format(), c.Format);
     EXPECT_EQ(FirstDifference(pcx, ref), "");
     Bitmap opened = DecodePicture(FileKind::Pcx, bytes);
@@ -133,7 +133,7 @@ TEST(PcxReader, FirstLineIsTheTopRowAndTheWindowGivesTheSize) {
     f.XMax = 19;
     f.YMin = -5;
     f.YMax = -3;
-    TPCXBitmap pcx = LoadPcx(f.Bytes());
+    Bitmap pcx = LoadPcx(f.Bytes());
     ASSERT_EQ(pcx.Width(), 10);
     ASSERT_EQ(pcx.Height(), 3);
     EXPECT_EQ(pcx.GetPalette(), DistinctPalette());
@@ -147,7 +147,7 @@ TEST(PcxReader, LinesLongerThanTheWidthAreNotSheared) {
     std::vector<std::uint8_t> values;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 16; ++x) values.push_back(static_cast<std::uint8_t>(y * 16 + x));
-    TPCXBitmap pcx = LoadPcx(File256(9, 4, 16, Literal(values)).Bytes());
+    Bitmap pcx = LoadPcx(File256(9, 4, 16, Literal(values)).Bytes());
     ASSERT_EQ(pcx.Width(), 9);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 9; ++x) EXPECT_EQ(pcx.RawPixel(x, y), unsigned(y * 16 + x)) << x << y;
@@ -156,7 +156,7 @@ TEST(PcxReader, LinesLongerThanTheWidthAreNotSheared) {
 TEST(PcxReader, RunsWriteTheirValueAndStopAtTheEndOfTheLine) {
     // Line 0: C1 C8 (one 0xC8), C0 33 (nothing), C6 07 (six 7s, cut after three).
     // Line 1: 05, C2 09, 06.
-    TPCXBitmap pcx = LoadPcx(
+    Bitmap pcx = LoadPcx(
         File256(4, 2, 4, {0xC1, 0xC8, 0xC0, 0x33, 0xC6, 0x07, 0x05, 0xC2, 0x09, 0x06}).Bytes());
     const unsigned want[2][4] = {{0xC8, 7, 7, 7}, {5, 9, 9, 6}};
     for (int y = 0; y < 2; ++y)
@@ -168,7 +168,7 @@ TEST(PcxReader, RunSplitAcrossTwoBufferFillsIsWhole) {
     std::vector<std::uint8_t> data;
     for (int i = 0; i < 1023; ++i) data.push_back(static_cast<std::uint8_t>(i % 150));
     data.insert(data.end(), {0xC5, 0x77, 0x01});
-    TPCXBitmap pcx = LoadPcx(File256(1029, 1, 1029, data).Bytes());
+    Bitmap pcx = LoadPcx(File256(1029, 1, 1029, data).Bytes());
     for (int x = 0; x < 1023; ++x) ASSERT_EQ(pcx.RawPixel(x, 0), unsigned(x % 150)) << x;
     for (int x = 1023; x < 1028; ++x) EXPECT_EQ(pcx.RawPixel(x, 0), 0x77u) << x;
     EXPECT_EQ(pcx.RawPixel(1028, 0), 1u);
@@ -192,7 +192,7 @@ TEST(PcxReader, SixteenColoursPackFourPlanesAndTakeTheHeaderPalette) {
     f.Data = Literal(planes);
     auto line1 = Literal({0xFF, 0, 0, 0, 0, 0, 0, 0}); // row 1: index 1 for x < 8, then 0
     f.Data.insert(f.Data.end(), line1.begin(), line1.end());
-    TPCXBitmap pcx = LoadPcx(f.Bytes());
+    Bitmap pcx = LoadPcx(f.Bytes());
     ASSERT_EQ(pcx.Format(), PixelFormat::Bit4);
     ASSERT_EQ(pcx.Width(), 9);
     ASSERT_EQ(pcx.GetPalette().size(), 16u);
@@ -206,7 +206,7 @@ TEST(PcxReader, SixteenColoursPackFourPlanesAndTakeTheHeaderPalette) {
 TEST(PcxReader, PaletteIsTheLast768BytesAfterTheMarker) {
     // Bytes between the pixel data and the palette do not matter: it is found from the end.
     PcxFile f = File256(2, 1, 2, {3, 0xC1, 250, 12, 0, 0, 0, 12});
-    TPCXBitmap pcx = LoadPcx(f.Bytes());
+    Bitmap pcx = LoadPcx(f.Bytes());
     EXPECT_EQ(pcx.Pixel(0, 0), DistinctPalette()[3]);
     EXPECT_EQ(pcx.Pixel(1, 0), DistinctPalette()[250]);
 }
@@ -305,7 +305,7 @@ TEST_P(PcxHostileTest, FailsOrOpensWithDefinedPixels) {
         }
         return;
     }
-    TPCXBitmap pcx = LoadPcx(c.Bytes);
+    Bitmap pcx = LoadPcx(c.Bytes);
     ASSERT_EQ(pcx.Width(), c.Width);
     ASSERT_EQ(pcx.Height(), c.Height);
     for (int y = c.DecodedRows; y < c.Height; ++y)
@@ -343,7 +343,7 @@ TEST(PcxFiles, BmpNamedPcxOpensAndPcxNamedBmpFails) {
 
 TEST(PcxFiles, SavingUnderAPcxNameWritesBmpDataThatOpensAgain) {
     TempDir dir;
-    TPCXBitmap pcx = LoadPcx(ReadData("pcx/pcx256.pcx"));
+    Bitmap pcx = LoadPcx(ReadData("pcx/pcx256.pcx"));
     SavePicture(pcx, dir / "copy.pcx");
     EXPECT_EQ(ReadBytes(dir / "copy.pcx"), pcx.SaveToStream());
     Bitmap again = OpenPicture(dir / "copy.pcx");

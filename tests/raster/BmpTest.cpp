@@ -262,6 +262,13 @@ std::vector<BadCase> BadFiles() {
     cases.push_back({"jpeg_compression", MakeBmp(4, 4, 24, 4, 0, std::vector<std::uint8_t>(48))});
     cases.push_back({"rle8_at_24_bits", MakeBmp(4, 4, 24, 1, 0, std::vector<std::uint8_t>(48))});
     cases.push_back({"bitfields_truncated", MakeBmp(4, 4, 16, 3, 0, {0xFF})});
+    // Pixel data said to start at or after the end of the file: none of it is in the file.
+    cases.push_back({"offset_past_end",
+                     MakeBmp(4, 4, 24, 0, 0, std::vector<std::uint8_t>(48, 0x80), 54 + 48 + 100)});
+    cases.push_back(
+        {"offset_at_end", MakeBmp(4, 4, 24, 0, 0, std::vector<std::uint8_t>(48, 0x80), 54 + 48)});
+    cases.push_back(
+        {"rle8_offset_past_end", MakeBmp(2, 1, 8, 1, 0, {2, 1, 0, 1}, 54 + 4 + 0x10000)});
     auto badInfo = good;
     badInfo[14] = 41; // no such header size
     cases.push_back({"info_size_41", badInfo});

@@ -1,0 +1,114 @@
+#include "FileKinds.h"
+
+#include "formats/GIFImage.h"
+#include "formats/JPEGImage.h"
+#include "formats/Pcxctrl.h"
+#include "raster/Error.h"
+
+namespace rasto {
+
+namespace {
+
+Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
+    Bitmap picture;
+    picture.LoadFromStream(bytes);
+    return picture;
+}
+
+void EncodeBmp(const Bitmap& picture, const ByteSink& out) {
+    picture.SaveToStream(out);
+}
+
+constexpr FileExtensionInfo kGifExtensions[] = {{".GIF", "GIF Image  (*.gif)"}};
+constexpr FileExtensionInfo kPcxExtensions[] = {{".PCX", "PCX Files  (*.pcx)"}};
+constexpr FileExtensionInfo kJpegExtensions[] = {
+    {".JPG", "JPEG Image File (*.jpg)"}, {".JPEG", "JPEG Image File (*.jpeg)"}, {".JPE", nullptr}};
+constexpr FileExtensionInfo kBmpExtensions[] = {{".BMP", "Bitmaps (*.bmp)"}};
+
+// There is no PCX writer: a ".pcx" name holds BMP data.
+const FileKindInfo kFileKinds[] = {
+    {FileKind::Gif, kGifExtensions, DecodeGif, EncodeGif, false},
+    {FileKind::Pcx, kPcxExtensions, DecodePcx, EncodeBmp, false},
+    {FileKind::Jpeg, kJpegExtensions, DecodeJpeg, EncodeJpeg, false},
+    {FileKind::Bmp, kBmpExtensions, DecodeBmp, EncodeBmp, true},
+};
+
+// "*.gif" of ".GIF".
+std::string Pattern(const char* extension) {
+    std::string p = "*";
+    for (const char* c = extension; *c; ++c)
+        p += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+    return p;
+}
+
+} // namespace
+
+std::span<const FileKindInfo> FileKinds() {
+    return kFileKinds;
+}
+
+const FileKindInfo& FileKindRow(FileKind kind) {
+    for (const FileKindInfo& row : kFileKinds)
+        if (row.Kind == kind) return row;
+    throw Error("Unknown picture file extension");
+}
+
+std::string FileExtension(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string ext(name.substr(dot));
+    for (char& c : ext) {
+        if (c == '\\' || c == '/' || c == ':') return {};
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return ext;
+}
+
+FileKind KindOfName(std::string_view name) {
+    const std::string ext = FileExtension(name);
+    for (const FileKindInfo& row : kFileKinds)
+        for (const FileExtensionInfo& e : row.Extensions)
+            if (ext == e.Extension) return row.Kind;
+    return FileKind::None;
+}
+
+std::vector<std::string> SaveFilters() {
+    std::vector<std::string> filters;
+    for (const FileKindInfo& row : kFileKinds)
+        for (const FileExtensionInfo& e : row.Extensions)
+            if (e.FilterText) filters.emplace_back(e.FilterText);
+    return filters;
+}
+
+std::vector<std::string> OpenFilters() {
+    std::string all = "All (";
+    for (const FileKindInfo& row : kFileKinds)
+        for (const FileExtensionInfo& e : row.Extensions) {
+            if (!e.FilterText) continue;
+            if (all.back() != '(') all += ';';
+            all += Pattern(e.Extension);
+        }
+    all += ')';
+    std::vector<std::string> filters = {all};
+    for (std::string& f : SaveFilters()) filters.push_back(std::move(f));
+    return filters;
+}
+
+int DefaultSaveFilter() {
+    int index = 0;
+    for (const FileKindInfo& row : kFileKinds)
+        for (const FileExtensionInfo& e : row.Extensions) {
+            if (!e.FilterText) continue;
+            if (row.SaveDefault) return index;
+            ++index;
+        }
+    return 0;
+}
+
+std::string DefaultSaveSuffix() {
+    for (const FileKindInfo& row : kFileKinds)
+        if (row.SaveDefault) return Pattern(row.Extensions.front().Extension).substr(2);
+    return {};
+}
+
+} // namespace rasto

@@ -1,0 +1,39 @@
+// What every codec shares: the shape of its two entries and the display facts a decoder needs.
+//
+//   Bitmap Decode(bytes, display)   a whole file's bytes to the picture a document opens with;
+//                                   throws Error with the codec's own text
+//   void Encode(picture, out)       a picture to a file's bytes, handed to `out` in order; throws
+//                                   Error with the codec's own text, and what was handed out
+//                                   before is then no file
+//
+// A document opened from a JPEG, GIF or PCX file is a device-format picture drawn over white
+// (DrawOverWhite); a BMP keeps its own format.
+#pragma once
+
+#include "raster/Bitmap.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace rasto {
+
+// The screen the pictures are shown on, as the decoders need it: 256 colours or fewer get the
+// quantised and dithered paths. The editor reads it from its screen once at start.
+struct DisplayFacts {
+    int ColorDepth = 32; // bits per pixel times planes
+
+    bool FewColors() const { return ColorDepth <= 8; }
+};
+
+using DecodeFunction = Bitmap (*)(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
+using EncodeFunction = void (*)(const Bitmap& picture, const ByteSink& out);
+
+// A white device-format bitmap of the picture's size, checked against the bitmap limits before
+// anything else is allocated, with the picture drawn on it at 0, 0 by `draw`. Whatever the drawing
+// leaves untouched (a GIF's transparent pixels) stays white. `covers` promises that the drawing
+// sets every pixel; the white is then not painted first, which gives the same picture sooner.
+Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw,
+                     bool covers = false);
+
+} // namespace rasto

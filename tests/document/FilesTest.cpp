@@ -1,0 +1,165 @@
+#include "document/Files.h"
+#include "../formats/FormatTestSupport.h"
+#include "document/FileKinds.h"
+#include "raster/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace rasto;
+using rasto::test::TempDir;
+using rasto::test::WriteBytes;
+
+namespace {
+
+// The text of the Error that `open` throws; "" when it throws none.
+template <class F> std::string ErrorText(F&& open) {
+    try {
+        open();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+struct NameCase {
+    const char* Name;
+    FileKind Kind;
+};
+
+TEST(FileKinds, TheExtensionAloneChoosesTheKind) {
+    const NameCase cases[] = {
+        {"photo.JPG", FileKind::Jpeg},    {"photo.jpg", FileKind::Jpeg},
+        {"photo.Jpe", FileKind::Jpeg},    {"photo.jpeg", FileKind::Jpeg},
+        {"photo.jfif", FileKind::None},   {"a.GIF", FileKind::Gif},
+        {"a.pcx", FileKind::Pcx},         {"/tmp/x.y/a.bmp", FileKind::Bmp},
+        {"a.bmp.png", FileKind::None},    {"no extension", FileKind::None},
+        {"dir.bmp/name", FileKind::None}, {"dir.bmp\\name", FileKind::None},
+        {"c.bmp:stream", FileKind::None}, {".bmp", FileKind::Bmp},
+    };
+    for (const NameCase& c : cases) EXPECT_EQ(KindOfName(c.Name), c.Kind) << c.Name;
+}
+
+TEST(FileKinds, EveryExtensionOfARowLeadsBackToIt) {
+    for (const FileKindInfo& row : FileKinds()) {
+        ASSERT_FALSE(row.Extensions.empty());
+        ASSERT_NE(row.Decode, nullptr);
+        ASSERT_NE(row.Encode, nullptr);
+        EXPECT_EQ(&FileKindRow(row.Kind), &row);
+        for (const FileExtensionInfo& e : row.Extensions) {
+            EXPECT_EQ(KindOfName(std::string("x") + e.Extension), row.Kind) << e.Extension;
+            if (!e.FilterText) continue;
+            // The entry's pattern is the extension's own.
+            std::string pattern = "(*";
+            for (const char* c = e.Extension; *c; ++c)
+                pattern += static_cast<char>(std::tolower(*c));
+            EXPECT_NE(std::string(e.FilterText).find(pattern + ")"), std::string::npos)
+                << e.FilterText;
+        }
+    }
+}
+
+TEST(FileKinds, DialogEntriesComeFromTheTable) {
+    const std::vector<std::string> save = {"GIF Image  (*.gif)", "PCX Files  (*.pcx)",
+                                           "JPEG Image File (*.jpg)", "JPEG Image File (*.jpeg)",
+                                           "Bitmaps (*.bmp)"};
+    EXPECT_EQ(SaveFilters(), save);
+    std::vector<std::string> open = {"All (*.gif;*.pcx;*.jpg;*.jpeg;*.bmp)"};
+    open.insert(open.end(), save.begin(), save.end());
+    EXPECT_EQ(OpenFilters(), open);
+    EXPECT_EQ(SaveFilters().at(static_cast<std::size_t>(DefaultSaveFilter())), "Bitmaps (*.bmp)");
+    EXPECT_EQ(DefaultSaveSuffix(), "bmp");
+}
+
+// A picture of few colours in flat blocks, which every codec keeps (JPEG nearly).
+Bitmap Blocks() {
+    Bitmap picture(32, 16, PixelFormat::Device);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.SetPixel(x, y, x < 16 ? (y < 8 ? clRed : clNavy) : (y < 8 ? clWhite : clLime));
+    return picture;
+}
+
+TEST(FileKinds, EachRowOpensWhatItSaves) {
+    const Bitmap picture = Blocks();
+    for (const FileKindInfo& row : FileKinds()) {
+        SCOPED_TRACE(row.Extensions.front().Extension);
+        const Bitmap back = DecodePicture(row.Kind, EncodePicture(row.Kind, picture));
+        ASSERT_EQ(back.Width(), picture.Width());
+        ASSERT_EQ(back.Height(), picture.Height());
+        const int tolerance = row.Kind == FileKind::Jpeg ? 8 : 0;
+        for (int y : {1, 6, 9, 14})
+            for (int x : {1, 14, 17, 30}) {
+                const TColor a = picture.Pixel(x, y), b = back.Pixel(x, y);
+                EXPECT_NEAR(int(GetRValue(a)), int(GetRValue(b)), tolerance) << x << "," << y;
+                EXPECT_NEAR(int(GetGValue(a)), int(GetGValue(b)), tolerance) << x << "," << y;
+                EXPECT_NEAR(int(GetBValue(a)), int(GetBValue(b)), tolerance) << x << "," << y;
+            }
+    }
+}
+
+// Opening a name that is no regular file fails at once; a pipe must not wait for a writer. Should
+// the opening hang, the test writes to the pipe itself so that it can end, and fails.
+TEST(OpenPicture, FoldersDevicesAndPipesFailAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.gif");
+    std::filesystem::create_symlink("/dev/zero", dir / "device.jpg");
+    for (const char* name : {"pipe.bmp", "folder.gif", "device.jpg", "missing.pcx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / name;
+        auto opening = std::async(std::launch::async,
+                                  [path] { return ErrorText([&] { OpenPicture(path); }); });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the opening waits";
+        }
+        EXPECT_EQ(opening.get(), kOpenFailedText);
+    }
+}
+
+// A BMP cut short by another program while it is read gives the picture or the failure, never a
+// fault of the process.
+TEST(OpenPicture, AFileThatShrinksWhileReadGivesThePictureOrTheFailure) {
+    TempDir dir;
+    const std::string path = dir / "big.bmp";
+    const std::vector<std::uint8_t> whole = Bitmap(2000, 1500, PixelFormat::Bit24).SaveToStream();
+    std::atomic<bool> stop = false;
+    int pictures = 0, failures = 0;
+    for (int round = 0; round < 40; ++round) {
+        WriteBytes(path, whole);
+        std::thread cutter([&, round] {
+            std::this_thread::sleep_for(std::chrono::microseconds(250 * (round % 20)));
+            if (!stop) ::truncate(path.c_str(), 4096);
+        });
+        const std::string text = ErrorText([&] {
+            const Bitmap picture = OpenPicture(path);
+            EXPECT_EQ(picture.Width(), 2000);
+            ++pictures;
+        });
+        cutter.join();
+        if (!text.empty()) {
+            EXPECT_EQ(text, kOpenFailedText);
+            ++failures;
+        }
+    }
+    stop = true;
+    EXPECT_EQ(pictures + failures, 40);
+}
+
+} // namespace
