@@ -12,9 +12,12 @@
 
 namespace {
 
-// The logical screen's size, where the signature would be (at 0 or at 4).
+// The logical screen's size, behind the signature where the reader finds it: at 0 when the first
+// three bytes are "GIF" in any case, else at 4.
 std::uint64_t ScreenPixels(std::span<const std::uint8_t> b) {
-    std::size_t at = b.size() >= 3 && (b[0] | 0x20) == 'g' ? 6 : 10;
+    const bool atStart =
+        b.size() >= 3 && (b[0] | 0x20) == 'g' && (b[1] | 0x20) == 'i' && (b[2] | 0x20) == 'f';
+    const std::size_t at = atStart ? 6 : 10;
     if (b.size() < at + 4) return 0;
     return std::uint64_t(b[at] | (b[at + 1] << 8)) * std::uint64_t(b[at + 2] | (b[at + 3] << 8));
 }

@@ -2,7 +2,6 @@
 // writer on what was read: any input either loads within the limits or throws Error.
 #include "FuzzSupport.h"
 #include "document/Files.h"
-#include "formats/JPEGImage.h"
 #include "raster/Error.h"
 
 #include <cstdint>
@@ -10,14 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> bytes(data, size);
-    try {
-        // Pictures of millions of pixels in a tiny file are legal and only slow the search down;
-        // the tests cover them. Here the fuzzer keeps to up to 4 million pixels.
-        rasto::TJPEGImage header;
-        header.LoadFromStream(bytes);
-        if (std::int64_t(header.Width()) * header.Height() > (1 << 22)) return 0;
-    } catch (const rasto::Error&) {
-    }
     for (int depth : {32, 8}) {
         try {
             rasto::Bitmap picture =

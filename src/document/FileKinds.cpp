@@ -19,6 +19,24 @@ void EncodeBmp(const Bitmap& picture, const ByteSink& out) {
     picture.SaveToStream(out);
 }
 
+// The first bytes of each kind. An empty file is an empty BMP picture.
+bool MayStartBmp(std::span<const std::uint8_t> b) {
+    return b.empty() || (b.size() >= 2 && b[0] == 'B' && b[1] == 'M');
+}
+bool MayStartPcx(std::span<const std::uint8_t> b) {
+    return (!b.empty() && b[0] == 10) || MayStartBmp(b); // a PCX, or the BMP data it falls back to
+}
+bool MayStartJpeg(std::span<const std::uint8_t> b) {
+    return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8;
+}
+bool MayStartGif(std::span<const std::uint8_t> b) {
+    auto gifAt = [b](std::size_t at) {
+        return b.size() >= at + 3 && (b[at] | 0x20) == 'g' && (b[at + 1] | 0x20) == 'i' &&
+               (b[at + 2] | 0x20) == 'f';
+    };
+    return gifAt(0) || gifAt(4); // the signature may follow 4 other bytes
+}
+
 constexpr FileExtensionInfo kGifExtensions[] = {{".GIF", "GIF Image  (*.gif)"}};
 constexpr FileExtensionInfo kPcxExtensions[] = {{".PCX", "PCX Files  (*.pcx)"}};
 constexpr FileExtensionInfo kJpegExtensions[] = {
@@ -27,10 +45,10 @@ constexpr FileExtensionInfo kBmpExtensions[] = {{".BMP", "Bitmaps (*.bmp)"}};
 
 // There is no PCX writer: a ".pcx" name holds BMP data.
 const FileKindInfo kFileKinds[] = {
-    {FileKind::Gif, kGifExtensions, DecodeGif, EncodeGif, false},
-    {FileKind::Pcx, kPcxExtensions, DecodePcx, EncodeBmp, false},
-    {FileKind::Jpeg, kJpegExtensions, DecodeJpeg, EncodeJpeg, false},
-    {FileKind::Bmp, kBmpExtensions, DecodeBmp, EncodeBmp, true},
+    {FileKind::Gif, kGifExtensions, DecodeGif, EncodeGif, MayStartGif, false},
+    {FileKind::Pcx, kPcxExtensions, DecodePcx, EncodeBmp, MayStartPcx, false},
+    {FileKind::Jpeg, kJpegExtensions, DecodeJpeg, EncodeJpeg, MayStartJpeg, false},
+    {FileKind::Bmp, kBmpExtensions, DecodeBmp, EncodeBmp, MayStartBmp, true},
 };
 
 // "*.gif" of ".GIF".

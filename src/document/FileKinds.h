@@ -12,6 +12,7 @@
 
 #include "formats/Codec.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,9 +32,16 @@ struct FileKindInfo {
     std::span<const FileExtensionInfo> Extensions;
     DecodeFunction Decode;
     EncodeFunction Encode;
+    // Whether a file whose first bytes are these (up to kFileStartBytes of them, all of a smaller
+    // file) may be of this kind: its rest is read only then.
+    bool (*MayStart)(std::span<const std::uint8_t> start);
     // The save dialog's entry chosen at start; a name typed without an extension gets this one.
     bool SaveDefault;
 };
+
+inline constexpr std::size_t kFileStartBytes = 64 * 1024;
+// No picture within the bitmap limits needs a file larger than this, whatever its kind.
+inline constexpr std::uint64_t kMaxPictureFileBytes = 2ull << 30;
 
 // In the order the dialogs list them.
 std::span<const FileKindInfo> FileKinds();

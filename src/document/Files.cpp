@@ -2,6 +2,7 @@
 
 #include "raster/Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,17 +84,25 @@ Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
     try {
         FileKind kind = KindOfName(path);
         if (kind == FileKind::None) throw Error(kOpenFailedText);
+        const FileKindInfo& row = FileKindRow(kind);
         std::size_t size = 0;
         int fd = OpenRegularFile(path, size);
-        FileBuffer file(size);
         try {
-            file.SetSize(ReadAll(fd, file.Data(), size));
-        } catch (...) {
+            // The first bytes decide whether the rest is worth reading: a huge file that is no
+            // picture costs no more than them.
+            if (size > kMaxPictureFileBytes) throw Error(kOpenFailedText);
+            FileBuffer file(size);
+            std::size_t done = ReadAll(fd, file.Data(), std::min(size, kFileStartBytes));
+            if (!row.MayStart({file.Data(), done})) throw Error(kOpenFailedText);
+            if (done == kFileStartBytes) done += ReadAll(fd, file.Data() + done, size - done);
+            file.SetSize(done);
             ::close(fd);
+            fd = -1;
+            return row.Decode(file.Bytes(), display);
+        } catch (...) {
+            if (fd >= 0) ::close(fd);
             throw;
         }
-        ::close(fd);
-        return DecodePicture(kind, file.Bytes(), display);
     } catch (const std::exception&) {
         throw Error(kOpenFailedText);
     }

@@ -3,7 +3,9 @@
 //
 // Failures throw Error with the fixed texts kOpenFailedText and kSaveFailedText; the codec's own
 // text is not passed on. Opening reads the file's bytes (a file that changes meanwhile gives the
-// picture or the failure, never a fault); a folder, device or pipe fails at once. Saving writes a
+// picture or the failure, never a fault); a folder, device or pipe fails at once, and so does a
+// file larger than any picture can need or whose first bytes begin no file of its kind, before
+// the rest of it is read. Saving writes a
 // new file beside the target and renames it over the target only when complete, so a failed save
 // never damages an existing file (SafeSave.h).
 #pragma once

@@ -28,6 +28,7 @@ constexpr std::uint8_t kCommentLabel = 0xFE;
 constexpr std::uint8_t kApplicationLabel = 0xFF;
 
 constexpr unsigned kMaxCodes = 4096; // 12-bit codes
+constexpr std::size_t kKeptExtensions = 16;
 
 // The four passes of an interlaced frame: rows start, start + step, ... of each pass in turn.
 constexpr unsigned kPassStart[4] = {0, 4, 2, 1};
@@ -403,28 +404,31 @@ void DecodeFrame(std::span<const std::uint8_t> data, int minCodeSize, std::uint8
 // each slot instead of wiping the table.
 class TLZWEncoder {
 public:
-    // Indices must be below count (else "Color not in color table"). Returns the code bytes.
-    std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t n, int count,
-                                     int minCodeSize) {
+    // A new code stream: indices must be below count (else "Color not in color table").
+    void Start(int count, int minCodeSize) {
         FClear = 1u << minCodeSize;
         FMinWidth = static_cast<unsigned>(minCodeSize) + 1;
         FOut.clear();
-        FOut.reserve(n / 2 + 16);
         Restart();
         Put(FClear);
-        if (n == 0) {
-            Put(FClear + 1);
-            Flush();
-            return std::move(FOut);
+        for (int i = 0; i < 256; ++i) FValid[i] = i < count;
+        FHavePrefix = false;
+        FCodesSinceClear = 0;
+    }
+
+    // The next n indices of the frame, in order.
+    void Add(const std::uint8_t* pixels, std::size_t n) {
+        std::size_t i = 0;
+        if (!FHavePrefix && n > 0) {
+            if (!FValid[pixels[0]]) throw Error(kGifColorNotInTableText);
+            FPrefix = pixels[0];
+            FHavePrefix = true;
+            i = 1;
         }
-        bool valid[256] = {};
-        for (int i = 0; i < count && i < 256; ++i) valid[i] = true;
-        if (!valid[pixels[0]]) throw Error(kGifColorNotInTableText);
-        unsigned prefix = pixels[0];
-        unsigned codesSinceClear = 0;
-        for (std::size_t i = 1; i < n; ++i) {
+        unsigned prefix = FPrefix;
+        for (; i < n; ++i) {
             const std::uint8_t c = pixels[i];
-            if (!valid[c]) throw Error(kGifColorNotInTableText);
+            if (!FValid[c]) throw Error(kGifColorNotInTableText);
             const std::uint32_t key = (prefix << 8) | c;
             std::uint32_t slot = Hash(key);
             bool found = false;
@@ -440,11 +444,11 @@ public:
             }
             if (found) continue;
             Put(prefix);
-            ++codesSinceClear;
+            ++FCodesSinceClear;
             if (FNext == 4094) {
                 Put(FClear);
                 Restart();
-                codesSinceClear = 0;
+                FCodesSinceClear = 0;
             } else {
                 FKeys[slot] = FGeneration | key;
                 FCodes[slot] = static_cast<std::uint16_t>(FNext);
@@ -453,15 +457,24 @@ public:
             }
             prefix = c;
         }
-        Put(prefix);
-        ++codesSinceClear;
-        // The decoder adds one more entry on reading that last code; the end code follows at the
-        // width that entry gives.
-        if (codesSinceClear >= 2 && FNext == (1u << FWidth) && FWidth < 12) ++FWidth;
+        FPrefix = prefix;
+    }
+
+    // The last code and the end code.
+    void Finish() {
+        if (FHavePrefix) {
+            Put(FPrefix);
+            ++FCodesSinceClear;
+            // The decoder adds one more entry on reading that last code; the end code follows at
+            // the width that entry gives.
+            if (FCodesSinceClear >= 2 && FNext == (1u << FWidth) && FWidth < 12) ++FWidth;
+        }
         Put(FClear + 1);
         Flush();
-        return std::move(FOut);
     }
+
+    // The code bytes made so far; the caller may take them away.
+    std::vector<std::uint8_t>& Output() { return FOut; }
 
 private:
     static constexpr std::uint32_t kHashSize = 8192;
@@ -472,6 +485,9 @@ private:
     std::uint16_t FCodes[kHashSize] = {};
     std::uint32_t FGeneration = 0; // in the bits above the key; never 0 once started
     unsigned FClear = 0, FMinWidth = 0, FWidth = 0, FNext = 0;
+    bool FValid[256] = {};
+    bool FHavePrefix = false;
+    unsigned FPrefix = 0, FCodesSinceClear = 0;
     std::uint64_t FAcc = 0;
     unsigned FBits = 0;
     std::vector<std::uint8_t> FOut;
@@ -545,6 +561,164 @@ std::vector<TColor> DitherTo216(const TGIFSubImage& f, const TColor* colors, int
         std::swap(cur, nxt);
     }
     return out;
+}
+
+// A bitmap as one frame: its colour table and each row's indices, by the bitmap's format:
+//   1, 4, 8 bits   the palette (up to 256 entries) in order, each pixel's index unchanged
+//   15 .. 32 bits  the 216-colour palette, each channel c at level (c + 3) div 51
+//   device         the colours in order of first appearance (rows top-down, pixels left to
+//                  right), found in a first pass over the picture; a 257th throws "Color table
+//                  overflow" before any row is given
+class FrameIndexer {
+public:
+    explicit FrameIndexer(const Bitmap& bitmap)
+        : FBitmap(bitmap), FRows(bitmap.Empty() ? 0 : bitmap.Height()) {
+        switch (bitmap.Format()) {
+        case PixelFormat::Bit1:
+        case PixelFormat::Bit4:
+        case PixelFormat::Bit8: {
+            const Palette& pal = bitmap.GetPalette();
+            for (std::size_t i = 0; i < pal.size() && i < 256; ++i) FMap.Add(pal[i]);
+            break;
+        }
+        case PixelFormat::Device:
+            FKeys.assign(kSlots, kEmpty);
+            FValues.assign(kSlots, 0);
+            for (int y = 0; y < FRows; ++y) DeviceRow(y, nullptr);
+            break;
+        default:
+            for (int r = 0; r < 6; ++r)
+                for (int g = 0; g < 6; ++g)
+                    for (int b = 0; b < 6; ++b) FMap.Add(RGB(51 * r, 51 * g, 51 * b));
+            for (int c = 0; c < 256; ++c) FLevel[c] = static_cast<std::uint8_t>((c + 3) / 51);
+            FLine.resize(static_cast<std::size_t>(bitmap.Width()));
+            break;
+        }
+    }
+
+    const TGIFColorMap& Map() const { return FMap; }
+    // Rows that hold pixels: none for a picture of width 0.
+    int Rows() const { return FRows; }
+
+    // The indices of row y, Width() of them.
+    void Row(int y, std::uint8_t* out) const {
+        const int w = FBitmap.Width();
+        switch (FBitmap.Format()) {
+        case PixelFormat::Bit1:
+        case PixelFormat::Bit4:
+        case PixelFormat::Bit8:
+            WithAccess(FBitmap.Format(), [&](auto a) {
+                const std::uint8_t* row = FBitmap.ScanLine(y);
+                for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(a.Get(row, x));
+            });
+            return;
+        case PixelFormat::Device:
+            const_cast<FrameIndexer*>(this)->DeviceRow(y, out);
+            return;
+        default:
+            FBitmap.ReadRow(y, FLine.data());
+            for (int x = 0; x < w; ++x) {
+                const TColor c = FLine[static_cast<std::size_t>(x)];
+                out[x] = static_cast<std::uint8_t>(36 * FLevel[GetRValue(c)] +
+                                                   6 * FLevel[GetGValue(c)] + FLevel[GetBValue(c)]);
+            }
+            return;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kSlots = 1024, kEmpty = 0xFFFFFFFF;
+
+    const Bitmap& FBitmap;
+    const int FRows;
+    TGIFColorMap FMap;
+    std::uint8_t FLevel[256] = {};
+    mutable std::vector<TColor> FLine;
+    // Device colours: a small open-addressed table from blue, green, red to the index.
+    std::vector<std::uint32_t> FKeys;
+    std::vector<std::uint8_t> FValues;
+
+    // Looks up (and, in the first pass, adds) the colours of row y; their indices go to out.
+    void DeviceRow(int y, std::uint8_t* out) {
+        const std::uint8_t* row = FBitmap.ScanLine(y);
+        std::uint32_t lastKey = kEmpty;
+        std::uint8_t lastIndex = 0;
+        for (int x = 0; x < FBitmap.Width(); ++x, row += 4) {
+            const std::uint32_t key = row[0] | (row[1] << 8) | (row[2] << 16);
+            if (key != lastKey) {
+                std::uint32_t slot = (key * 2654435761u) >> 22;
+                while (FKeys[slot] != key && FKeys[slot] != kEmpty) slot = (slot + 1) % kSlots;
+                if (FKeys[slot] == kEmpty) {
+                    FMap.Add(RGB(row[2], row[1], row[0]));
+                    FKeys[slot] = key;
+                    FValues[slot] = static_cast<std::uint8_t>(FMap.Count - 1);
+                }
+                lastKey = key;
+                lastIndex = FValues[slot];
+            }
+            if (out) out[x] = lastIndex;
+        }
+    }
+};
+
+// The logical screen descriptor of a file whose first frame has `colors` colours, after the
+// signature of the version.
+void PutScreen(const ByteSink& out, bool needs89a, int width, int height, int colors) {
+    const int bits = BitsFor(colors);
+    std::vector<std::uint8_t> b = {
+        'G', 'I', 'F', '8', needs89a ? std::uint8_t('9') : std::uint8_t('7'), 'a'};
+    PutU16(b, width);
+    PutU16(b, height);
+    b.push_back(static_cast<std::uint8_t>(((bits - 1) << 4) | (bits - 1)));
+    b.push_back(0); // background colour index
+    b.push_back(0); // aspect ratio
+    out(b.data(), b.size());
+}
+
+// One frame: its descriptor, its local table padded with black to a power of two, and its LZW
+// data in sub-blocks of up to 255 bytes, handed to `out` as they fill. `row(y, buffer)` gives
+// the indices of row y.
+void PutFrame(const ByteSink& out, TLZWEncoder& encoder, int left, int top, int width, int height,
+              int rows, const TGIFColorMap& map,
+              const std::function<void(int y, std::uint8_t* indices)>& row) {
+    const int bits = BitsFor(map.Count);
+    std::vector<std::uint8_t> b = {kImageSeparator};
+    PutU16(b, left);
+    PutU16(b, top);
+    PutU16(b, width);
+    PutU16(b, height);
+    b.push_back(static_cast<std::uint8_t>(0x80 | (bits - 1)));
+    b.insert(b.end(), map.Data.begin(), map.Data.begin() + map.Count * 3);
+    b.insert(b.end(), static_cast<std::size_t>((1 << bits) - map.Count) * 3, 0);
+    const int minCodeSize = std::max(bits, 2);
+    b.push_back(static_cast<std::uint8_t>(minCodeSize));
+    out(b.data(), b.size());
+
+    encoder.Start(map.Count, minCodeSize);
+    std::vector<std::uint8_t>& codes = encoder.Output();
+    std::uint8_t block[256];
+    // Whole sub-blocks go out as soon as they are full; the rest waits for more codes.
+    auto drain = [&](bool all) {
+        std::size_t at = 0;
+        while (codes.size() - at >= 255 || (all && at < codes.size())) {
+            const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
+            block[0] = static_cast<std::uint8_t>(n);
+            std::memcpy(block + 1, codes.data() + at, n);
+            out(block, n + 1);
+            at += n;
+        }
+        codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+    for (int y = 0; y < rows; ++y) {
+        row(y, indices.data());
+        encoder.Add(indices.data(), indices.size());
+        drain(false);
+    }
+    encoder.Finish();
+    drain(true);
+    block[0] = 0;
+    out(block, 1);
 }
 
 } // namespace
@@ -680,7 +854,11 @@ void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
             default:
                 throw Error(kGifUnknownExtensionText);
             }
-            if (first) frame.Extensions.push_back(std::move(ext));
+            // Nothing reads the extensions but a frame's first graphic control, kept apart; a
+            // few are kept, so that a file of millions of empty ones costs no more memory
+            // than its own bytes.
+            if (first && frame.Extensions.size() < kKeptExtensions)
+                frame.Extensions.push_back(std::move(ext));
         }
         if (truncated || in.AtEnd() || in.Peek() == kTrailer || in.Peek() == 0) {
             if (truncated) break;
@@ -800,72 +978,10 @@ void TGIFImage::Assign(const Bitmap& bitmap) {
     f.Width = f.PixelWidth = w;
     f.Height = f.PixelHeight = h;
     f.Pixels.resize(static_cast<std::size_t>(w) * h);
-    TGIFColorMap map;
-    std::uint8_t* out = f.Pixels.data();
-    const int rows = bitmap.Empty() ? 0 : h; // a 0 x n bitmap has rows but no pixels
-
-    switch (bitmap.Format()) {
-    case PixelFormat::Bit1:
-    case PixelFormat::Bit4:
-    case PixelFormat::Bit8: {
-        const Palette& pal = bitmap.GetPalette();
-        for (std::size_t i = 0; i < pal.size() && i < 256; ++i) map.Add(pal[i]);
-        WithAccess(bitmap.Format(), [&](auto a) {
-            for (int y = 0; y < rows; ++y, out += w) {
-                const std::uint8_t* row = bitmap.ScanLine(y);
-                for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(a.Get(row, x));
-            }
-        });
-        break;
-    }
-    case PixelFormat::Bit15:
-    case PixelFormat::Bit16:
-    case PixelFormat::Bit24:
-    case PixelFormat::Bit32: {
-        for (int r = 0; r < 6; ++r)
-            for (int g = 0; g < 6; ++g)
-                for (int b = 0; b < 6; ++b) map.Add(RGB(51 * r, 51 * g, 51 * b));
-        std::uint8_t level[256];
-        for (int c = 0; c < 256; ++c) level[c] = static_cast<std::uint8_t>((c + 3) / 51);
-        std::vector<TColor> line(static_cast<std::size_t>(w));
-        for (int y = 0; y < rows; ++y, out += w) {
-            bitmap.ReadRow(y, line.data());
-            for (int x = 0; x < w; ++x) {
-                const TColor c = line[static_cast<std::size_t>(x)];
-                out[x] = static_cast<std::uint8_t>(36 * level[GetRValue(c)] +
-                                                   6 * level[GetGValue(c)] + level[GetBValue(c)]);
-            }
-        }
-        break;
-    }
-    case PixelFormat::Device: {
-        // Colours in order of first appearance, found through a small open-addressed table.
-        constexpr std::uint32_t kSlots = 1024, kEmpty = 0xFFFFFFFF;
-        std::vector<std::uint32_t> keys(kSlots, kEmpty);
-        std::vector<std::uint8_t> values(kSlots);
-        std::uint32_t lastKey = kEmpty;
-        std::uint8_t lastIndex = 0;
-        for (int y = 0; y < rows; ++y, out += w) {
-            const std::uint8_t* row = bitmap.ScanLine(y);
-            for (int x = 0; x < w; ++x, row += 4) {
-                const std::uint32_t key = row[0] | (row[1] << 8) | (row[2] << 16);
-                if (key != lastKey) {
-                    std::uint32_t slot = (key * 2654435761u) >> 22;
-                    while (keys[slot] != key && keys[slot] != kEmpty) slot = (slot + 1) % kSlots;
-                    if (keys[slot] == kEmpty) {
-                        map.Add(RGB(row[2], row[1], row[0]));
-                        keys[slot] = key;
-                        values[slot] = static_cast<std::uint8_t>(map.Count - 1);
-                    }
-                    lastKey = key;
-                    lastIndex = values[slot];
-                }
-                out[x] = lastIndex;
-            }
-        }
-        break;
-    }
-    }
+    const FrameIndexer indexer(bitmap);
+    const TGIFColorMap& map = indexer.Map();
+    for (int y = 0; y < indexer.Rows(); ++y)
+        indexer.Row(y, f.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
     f.LocalColorMap = map;
     f.Packed = static_cast<std::uint8_t>(0x80 | (BitsFor(map.Count) - 1));
 
@@ -884,46 +1000,28 @@ void TGIFImage::Assign(const Bitmap& bitmap) {
 std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
     bool needs89a = false;
     for (const auto& f : FImages) needs89a = needs89a || f.Sorted() || !f.Extensions.empty();
-    std::vector<std::uint8_t> out = {
-        'G', 'I', 'F', '8', needs89a ? std::uint8_t('9') : std::uint8_t('7'), 'a'};
-
-    const int screenBits = FImages.empty() || !FImages.front().LocalColorMap
-                               ? 1
-                               : BitsFor(FImages.front().LocalColorMap->Count);
-    PutU16(out, FHeader.Width);
-    PutU16(out, FHeader.Height);
-    out.push_back(static_cast<std::uint8_t>(((screenBits - 1) << 4) | (screenBits - 1)));
-    out.push_back(0); // background colour index
-    out.push_back(0); // aspect ratio
-
+    for (const auto& f : FImages)
+        if (f.PixelWidth != f.Width || f.PixelHeight != f.Height) throw Error(kGifInvalidDataText);
+    std::vector<std::uint8_t> bytes;
+    const ByteSink out = [&bytes](const std::uint8_t* data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+    };
+    const int colors = FImages.empty() || !FImages.front().LocalColorMap
+                           ? 0
+                           : FImages.front().LocalColorMap->Count;
+    PutScreen(out, needs89a, FHeader.Width, FHeader.Height, colors);
     TLZWEncoder encoder;
     for (const auto& f : FImages) {
-        if (f.PixelWidth != f.Width || f.PixelHeight != f.Height) throw Error(kGifInvalidDataText);
         const TGIFColorMap map = f.LocalColorMap ? *f.LocalColorMap : TGIFColorMap{};
-        const int bits = BitsFor(map.Count);
-        out.push_back(kImageSeparator);
-        PutU16(out, f.Left);
-        PutU16(out, f.Top);
-        PutU16(out, f.Width);
-        PutU16(out, f.Height);
-        out.push_back(static_cast<std::uint8_t>(0x80 | (bits - 1)));
-        out.insert(out.end(), map.Data.begin(), map.Data.begin() + map.Count * 3);
-        out.insert(out.end(), static_cast<std::size_t>((1 << bits) - map.Count) * 3, 0);
-
-        const int minCodeSize = std::max(bits, 2);
-        out.push_back(static_cast<std::uint8_t>(minCodeSize));
-        const auto codes = encoder.Encode(f.Pixels.data(), f.Pixels.size(), map.Count, minCodeSize);
-        out.reserve(out.size() + codes.size() + codes.size() / 255 + 2);
-        for (std::size_t at = 0; at < codes.size(); at += 255) {
-            const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
-            out.push_back(static_cast<std::uint8_t>(n));
-            out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
-                       codes.begin() + static_cast<std::ptrdiff_t>(at + n));
-        }
-        out.push_back(0);
+        const std::size_t w = static_cast<std::size_t>(f.Width);
+        PutFrame(out, encoder, f.Left, f.Top, f.Width, f.Height, w ? f.Height : 0, map,
+                 [&](int y, std::uint8_t* indices) {
+                     std::memcpy(indices, f.Pixels.data() + static_cast<std::size_t>(y) * w, w);
+                 });
     }
-    out.push_back(kTrailer);
-    return out;
+    const std::uint8_t trailer = kTrailer;
+    out(&trailer, 1);
+    return bytes;
 }
 
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
@@ -933,10 +1031,15 @@ Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& displa
 }
 
 void EncodeGif(const Bitmap& picture, const ByteSink& out) {
-    TGIFImage gif;
-    gif.Assign(picture);
-    const std::vector<std::uint8_t> bytes = gif.SaveToStream();
-    out(bytes.data(), bytes.size());
+    // What Assign and SaveToStream write, made row by row from the picture itself: no copy of
+    // its indices is kept.
+    const FrameIndexer indexer(picture);
+    PutScreen(out, false, picture.Width(), picture.Height(), indexer.Map().Count);
+    TLZWEncoder encoder;
+    PutFrame(out, encoder, 0, 0, picture.Width(), picture.Height(), indexer.Rows(), indexer.Map(),
+             [&](int y, std::uint8_t* indices) { indexer.Row(y, indices); });
+    const std::uint8_t trailer = kTrailer;
+    out(&trailer, 1);
 }
 
 } // namespace rasto

@@ -20,7 +20,8 @@
 // frame, else 0). Warnings go to OnWarning when set.
 //
 // Only the first frame is kept (Images()), and of its pixels only the part that lies on the
-// logical screen, so memory never exceeds the screen's size whatever the frame claims. Later
+// logical screen, so memory never exceeds the screen's size whatever the frame claims; of its
+// extensions the first 16 are kept (its first graphic control extension always). Later
 // frames are read block by block (extensions, descriptor, colour table, data blocks), checked as
 // above and counted (FrameCount()); their LZW data is not decoded.
 //
@@ -149,7 +150,9 @@ private:
 // A ".gif" file as a document opens it: the first frame drawn over white in the device format,
 // dithered on a screen of 256 colours or fewer. Throws the reader's Error.
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
-// The picture as one GIF87a frame (Assign, then SaveToStream). Throws the writer's Error.
+// The bytes of Assign and SaveToStream, made row by row from the picture itself: at most a row of
+// indices and a few sub-blocks of codes beside it, whatever its size. Throws the writer's Error;
+// "Color table overflow" before anything is handed out.
 void EncodeGif(const Bitmap& picture, const ByteSink& out);
 
 } // namespace rasto

@@ -42,6 +42,56 @@ void InstallErrorManager(ErrorManager* err, jpeg_common_struct* cinfo) {
     err->Code = 0;
 }
 
+// A file of more scans than this is refused: every scan of a progressive file passes over the
+// whole picture, so a few bytes a scan could keep the decoder busy for minutes. Encoders write a
+// dozen or so; the limit is far above any of them.
+constexpr int kScanLimitCode = -2;
+
+// The scans (SOS markers) of a JPEG stream, found by walking its markers as libjpeg reads them:
+// segments skipped by their length, entropy-coded data up to the next marker that is not a
+// restart, stray bytes between markers passed over. Counting stops past `limit`.
+int CountScans(const std::uint8_t* b, std::size_t size, int limit) {
+    int scans = 0;
+    std::size_t i = 2; // after SOI
+    while (i + 1 < size && scans <= limit) {
+        if (b[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        const std::uint8_t m = b[i + 1];
+        if (m == 0xFF || m == 0x00 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) { // fill, RSTn, TEM
+            ++i;
+            continue;
+        }
+        if (m == 0xD9) break; // EOI
+        if (i + 3 >= size) break;
+        const std::size_t length = (std::size_t(b[i + 2]) << 8) | b[i + 3];
+        i += 2 + length;
+        if (m != 0xDA) continue;
+        ++scans;
+        // Entropy-coded data: FF 00 is a data byte, FF D0..D7 a restart; any other FF xx ends it.
+        while (i + 1 < size &&
+               !(b[i] == 0xFF && b[i + 1] != 0x00 && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
+            ++i;
+    }
+    return scans;
+}
+
+// The progress monitor of a decoding: it refuses the scan after the last one allowed, also when
+// the walk above was misled.
+struct ScanGuard {
+    jpeg_progress_mgr Pub;
+    ErrorManager* Err;
+};
+
+void CheckScans(j_common_ptr cinfo) {
+    auto* guard = reinterpret_cast<ScanGuard*>(cinfo->progress);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJPEGScans) {
+        guard->Err->Code = kScanLimitCode;
+        std::longjmp(guard->Err->Jump, 1);
+    }
+}
+
 struct DecodeJob {
     const std::uint8_t* Data;
     std::size_t Size;
@@ -72,6 +122,10 @@ bool RunDecode(DecodeJob* job) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    ScanGuard guard{};
+    guard.Pub.progress_monitor = CheckScans;
+    guard.Err = &err;
+    cinfo.progress = &guard.Pub;
     // libjpeg's own buffers (a progressive file's coefficients) stay within the bitmap limit.
     cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
     jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
@@ -129,9 +183,25 @@ bool RunDecode(DecodeJob* job) {
     return true;
 }
 
+// A picture in a format libjpeg does not take is given to it a band of rows at a time, each
+// converted to 24 bits as that format's conversion would convert it.
+constexpr int kBandRows = 16;
+
+// Rows y0 .. y0 + band height - 1 of source (those that exist) into band, through line.
+void ConvertBand(const Bitmap& source, int y0, Bitmap& band, TColor* line) {
+    for (int j = 0; j < band.Height() && y0 + j < source.Height(); ++j) {
+        source.ReadRow(y0 + j, line);
+        band.WriteRow(j, line);
+    }
+}
+
 struct EncodeJob {
+    // The rows libjpeg reads: the picture's own, or those of Band, filled from Convert.
     const std::uint8_t* Rows;
     std::size_t Stride;
+    const Bitmap* Convert;
+    Bitmap* Band;
+    TColor* Line;
     int Width, Height;
     J_COLOR_SPACE ColorSpace; // JCS_EXT_BGR or JCS_EXT_BGRX
     int Components;
@@ -164,7 +234,11 @@ bool RunEncode(EncodeJob* job) {
     if (job->Progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(job->Rows + job->Stride * cinfo.next_scanline);
+        const int y = static_cast<int>(cinfo.next_scanline);
+        if (job->Convert && y % kBandRows == 0)
+            ConvertBand(*job->Convert, y, *job->Band, job->Line);
+        const std::size_t at = static_cast<std::size_t>(job->Convert ? y % kBandRows : y);
+        JSAMPROW row = const_cast<JSAMPROW>(job->Rows + job->Stride * at);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -173,6 +247,7 @@ bool RunEncode(EncodeJob* job) {
 }
 
 [[noreturn]] void ThrowJpegError(int code) {
+    if (code == kScanLimitCode) throw Error(kJPEGTooManyScansText);
     throw Error("JPEG error #" + std::to_string(code));
 }
 
@@ -180,21 +255,27 @@ bool RunEncode(EncodeJob* job) {
 
 std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSettings& settings) {
     if (picture.Empty()) return {};
-    // Compressed as 24 bits per pixel; the 32-bit layouts give libjpeg the same pixels directly.
-    std::optional<Bitmap> converted;
-    const Bitmap* source = &picture;
+    // Compressed as 24 bits per pixel; the 32-bit layouts give libjpeg the same pixels directly,
+    // the others go through a band of 24-bit rows, never a converted copy of the whole picture.
     const bool fourBytes =
         picture.Format() == PixelFormat::Device || picture.Format() == PixelFormat::Bit32;
-    if (!fourBytes && picture.Format() != PixelFormat::Bit24) {
-        converted = picture;
-        converted->SetPixelFormat(PixelFormat::Bit24);
-        source = &*converted;
-    }
+    const bool convert = !fourBytes && picture.Format() != PixelFormat::Bit24;
+    Bitmap band;
+    std::vector<TColor> line;
     EncodeJob job{};
-    job.Rows = source->Bits();
-    job.Stride = source->RowStride();
-    job.Width = source->Width();
-    job.Height = source->Height();
+    job.Rows = picture.Bits();
+    job.Stride = picture.RowStride();
+    if (convert) {
+        band = Bitmap(picture.Width(), kBandRows, PixelFormat::Bit24);
+        line.resize(static_cast<std::size_t>(picture.Width()));
+        job.Convert = &picture;
+        job.Band = &band;
+        job.Line = line.data();
+        job.Rows = band.Bits();
+        job.Stride = band.RowStride();
+    }
+    job.Width = picture.Width();
+    job.Height = picture.Height();
     job.ColorSpace = fourBytes ? JCS_EXT_BGRX : JCS_EXT_BGR;
     job.Components = fourBytes ? 4 : 3;
     job.Quality = settings.CompressionQuality;
@@ -220,6 +301,8 @@ void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
     job.Size = bytes.size();
     job.HeaderOnly = true;
     if (!RunDecode(&job)) ThrowJpegError(job.Code);
+    if (CountScans(bytes.data(), bytes.size(), kMaxJPEGScans) > kMaxJPEGScans)
+        ThrowJpegError(kScanLimitCode);
     FData.assign(bytes.begin(), bytes.end());
     FBitmap.reset();
     FImageWidth = job.ImageWidth;

@@ -14,10 +14,11 @@
 // when progressive encoding is set; rows go top row first. A picture of width or height 0 gives
 // no bytes at all.
 //
-// Failures: every fatal libjpeg error throws Error("JPEG error #N") with libjpeg's message code;
-// warnings (a file cut short among them) are ignored and the missing part decodes as libjpeg
-// fills it. libjpeg's working memory is held to the bitmap limit; a picture over the limits
-// throws Error("Out of memory") before it is decoded.
+// Failures: a file of more than kMaxJPEGScans scans throws Error(kJPEGTooManyScansText) when it is
+// loaded, before anything is decoded; every fatal libjpeg error throws Error("JPEG error #N") with
+// libjpeg's message code; warnings (a file cut short among them) are ignored and the missing part
+// decodes as libjpeg fills it. libjpeg's working memory is held to the bitmap limit; a picture
+// over the limits throws Error("Out of memory") before it is decoded.
 #pragma once
 
 #include "Codec.h"
@@ -50,8 +51,11 @@ struct TJPEGSettings {
 TJPEGSettings JPEGDefaults(const DisplayFacts& display = {});
 
 inline constexpr int kJPEGColors = 236;
+inline constexpr int kMaxJPEGScans = 500;
+inline constexpr const char* kJPEGTooManyScansText = "JPEG file has too many scans";
 
-// What a TJPEGImage given a copy of the picture and these settings saves, without the copy.
+// What a TJPEGImage given a copy of the picture and these settings saves, without the copy: a
+// format libjpeg does not take goes to it 16 rows at a time, converted to 24 bits.
 std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSettings& settings);
 
 class TJPEGImage {

@@ -111,6 +111,32 @@ void DecodeRle(ByteReader& in, Bitmap& bmp, bool rle4, bool topDown) {
     }
 }
 
+// Whether a run-length stream reaches its end-of-bitmap marker, or covers all h lines, before the
+// data ends: walked as DecodeRle reads it, without writing a pixel.
+bool RleReachesItsEnd(ByteReader in, int h, bool rle4) {
+    int line = 0;
+    while (line < h) {
+        if (in.Left() < 2) return false;
+        const unsigned count = in.U8(), value = in.U8();
+        if (count > 0) continue;
+        if (value == 0) {
+            ++line;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (in.Left() < 2) return false;
+            in.U8();
+            line += in.U8();
+        } else {
+            const unsigned bytes = rle4 ? (value + 1) / 2 : value;
+            if (in.Left() < bytes) return false;
+            in.Skip(bytes);
+            if (bytes & 1) in.Skip(in.Left() ? 1 : 0);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
@@ -240,6 +266,16 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     if (offBits >= in.Size()) Invalid();
     if (offBits >= in.Pos()) in.Seek(offBits);
 
+    // The file must hold what its header promises before the picture is made: the rows, or a
+    // run-length stream that reaches its end. A few bytes may declare a picture of a gigabyte.
+    const std::size_t fileStride = RowBytes(width, static_cast<int>(bits));
+    const std::size_t used = (static_cast<std::size_t>(width) * bits + 7) / 8;
+    if (rle) {
+        if (!RleReachesItsEnd(in, static_cast<int>(height), compression == kBiRle4)) Invalid();
+    } else if (in.Left() < fileStride * static_cast<std::size_t>(height - 1) + used) {
+        Invalid(); // the last row's padding may be missing; its pixels may not
+    }
+
     Bitmap result(static_cast<int>(width), static_cast<int>(height), format);
     // A file without any table gets the format's own palette rather than all black.
     if (bits <= 8 && !palette.empty()) result.FPalette = std::move(palette);
@@ -248,10 +284,6 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     if (rle) {
         DecodeRle(in, result, compression == kBiRle4, topDown);
     } else {
-        const std::size_t fileStride = RowBytes(width, static_cast<int>(bits));
-        const std::size_t used = (static_cast<std::size_t>(width) * bits + 7) / 8;
-        // The last row's padding may be missing; its pixels may not.
-        if (in.Left() < fileStride * static_cast<std::size_t>(h - 1) + used) Invalid();
         const std::uint8_t* src = bytes.data() + in.Pos();
         if (!convert) {
             for (int k = 0; k < h; ++k)

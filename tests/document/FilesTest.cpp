@@ -133,6 +133,42 @@ TEST(OpenPicture, FoldersDevicesAndPipesFailAtOnce) {
     }
 }
 
+// Bytes this process has read from files so far (the kernel's own count).
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// Only the first bytes of a large file that is no picture are read: a sparse file of zeros named
+// like a picture costs no memory or time of its size. A file larger than any picture is refused
+// unread.
+TEST(OpenPicture, AFileThatIsNoPictureIsRefusedOnItsFirstBytes) {
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        std::uint64_t Size;
+    } cases[] = {{"zeros.bmp", 256u << 20},
+                 {"zeros.pcx", 256u << 20},
+                 {"zeros.gif", 256u << 20},
+                 {"zeros.jpg", 256u << 20},
+                 {"huge.bmp", 3ull << 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir / c.Name;
+        // "BM" for the huge one, a zero byte (no signature of any kind) for the others.
+        WriteBytes(path, std::string(c.Name) == "huge.bmp" ? std::vector<std::uint8_t>{'B', 'M'}
+                                                           : std::vector<std::uint8_t>{0});
+        ASSERT_EQ(::truncate(path.c_str(), off_t(c.Size)), 0);
+        const std::uint64_t before = BytesRead();
+        EXPECT_EQ(ErrorText([&] { OpenPicture(path); }), kOpenFailedText);
+        EXPECT_LT(BytesRead() - before, std::uint64_t(1) << 20);
+    }
+}
+
 // A BMP cut short by another program while it is read gives the picture or the failure, never a
 // fault of the process.
 TEST(OpenPicture, AFileThatShrinksWhileReadGivesThePictureOrTheFailure) {

@@ -255,6 +255,24 @@ TEST(GifFixtures, AnimatedFileOpensAsItsFirstFrameAndKeepsItsExtensions) {
     ExpectSamePixels(Open(DataFile("animated.gif")), Open(DataFile("q16.gif")));
 }
 
+TEST(GifReader, KeepsAFewOfMillionsOfExtensions) {
+    // 100 000 empty comments and then the graphic control extension, before the frame.
+    Bytes b = Header(2, 1);
+    for (int i = 0; i < 100000; ++i) b.insert(b.end(), {0x21, 0xFE, 0x00});
+    PutGce(b, true, 1);
+    PutFrame(b, 0, 0, 2, 1, 0, 2, Literal({0, 1}));
+    b.push_back(0x3B);
+    TGIFImage gif;
+    gif.LoadFromStream(b);
+    ASSERT_EQ(gif.Images().size(), 1u);
+    EXPECT_LE(gif.Images()[0].Extensions.size(), 16u);
+    ASSERT_TRUE(gif.Images()[0].GraphicControl);
+    EXPECT_TRUE(gif.Images()[0].Transparent);
+    Bitmap p = Open(b);
+    EXPECT_EQ(p.Pixel(0, 0), clRed);
+    EXPECT_EQ(p.Pixel(1, 0), clWhite); // transparent
+}
+
 TEST(GifFixtures, SignatureFourBytesIntoTheFileIsFound) {
     Bytes file = DataFile("plain.gif");
     Bytes shifted = {1, 2, 3, 4};

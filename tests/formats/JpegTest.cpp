@@ -229,6 +229,59 @@ TEST_P(BadJpegTest, FailsWithItsText) {
 INSTANTIATE_TEST_SUITE_P(Files, BadJpegTest, ::testing::ValuesIn(BadJpegs()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A progressive grey picture of `scans` scans, each the DC scan again with one byte of data: a
+// quantisation table, the frame, a DC table of one code (category 0), then the scans. libjpeg
+// warns of the repeated scans and decodes each over the whole picture.
+std::vector<std::uint8_t> ManyScans(int width, int height, int scans) {
+    std::vector<std::uint8_t> b = {0xFF, 0xD8};
+    auto segment = [&b](std::uint8_t marker, std::vector<std::uint8_t> payload) {
+        const std::size_t n = payload.size() + 2;
+        b.insert(b.end(), {0xFF, marker, std::uint8_t(n >> 8), std::uint8_t(n)});
+        b.insert(b.end(), payload.begin(), payload.end());
+    };
+    std::vector<std::uint8_t> dqt(65, 1);
+    dqt[0] = 0;
+    segment(0xDB, dqt);
+    segment(0xC2, {8, std::uint8_t(height >> 8), std::uint8_t(height), std::uint8_t(width >> 8),
+                   std::uint8_t(width), 1, 1, 0x11, 0});
+    std::vector<std::uint8_t> dht(18, 0);
+    dht[1] = 1; // one code of length 1, for category 0
+    segment(0xC4, dht);
+    for (int i = 0; i < scans; ++i) {
+        segment(0xDA, {1, 1, 0, 0, 0, 0});
+        b.push_back(0);
+    }
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+TEST_F(JpegTest, FilesOfMoreScansThanTheLimitAreRefusedBeforeDecoding) {
+    // 32767 x 32767 would take minutes a scan if it were decoded.
+    const struct {
+        int Side, Scans;
+        bool Opens;
+    } cases[] = {{64, 1, true},
+                 {64, kMaxJPEGScans, true},
+                 {64, kMaxJPEGScans + 1, false},
+                 {32767, kMaxJPEGScans + 1, false},
+                 {4096, 10000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Side) + " with " + std::to_string(c.Scans) + " scans");
+        const auto bytes = ManyScans(c.Side, c.Side, c.Scans);
+        if (c.Opens) {
+            EXPECT_EQ(DecodePicture(FileKind::Jpeg, bytes).Width(), c.Side);
+            continue;
+        }
+        try {
+            TJPEGImage jpeg;
+            jpeg.LoadFromStream(bytes);
+            ADD_FAILURE() << "loaded";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), kJPEGTooManyScansText);
+        }
+    }
+}
+
 TEST_F(JpegTest, FileCutInItsDataOpensWholeAsLibjpegCompletesIt) {
     Bitmap opened = DecodePicture(FileKind::Jpeg, ReadData("jpeg/cut.jpg"));
     EXPECT_EQ(FirstDifference(opened, ReadPnm("jpeg/cut.ref.ppm")), "");

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace rasto;
@@ -269,6 +272,9 @@ std::vector<BadCase> BadFiles() {
         {"offset_at_end", MakeBmp(4, 4, 24, 0, 0, std::vector<std::uint8_t>(48, 0x80), 54 + 48)});
     cases.push_back(
         {"rle8_offset_past_end", MakeBmp(2, 1, 8, 1, 0, {2, 1, 0, 1}, 54 + 4 + 0x10000)});
+    // Run-length streams that end before their end marker and before the last line.
+    cases.push_back({"rle8_without_its_end", MakeBmp(2, 2, 8, 1, 0, {2, 1, 0, 0, 2, 1})});
+    cases.push_back({"rle4_cut_in_a_run", MakeBmp(4, 1, 4, 2, 0, {0, 4, 0x12})});
     auto badInfo = good;
     badInfo[14] = 41; // no such header size
     cases.push_back({"info_size_41", badInfo});
@@ -295,11 +301,45 @@ TEST_P(BmpBadFileTest, FailsWithInvalidBitmapAndLeavesTheBitmapAlone) {
 INSTANTIATE_TEST_SUITE_P(Files, BmpBadFileTest, ::testing::ValuesIn(BadFiles()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A few bytes that declare a huge picture are refused before its memory is taken: under a limit
+// on the address space far below the declared size, the reader still says the file is not valid
+// instead of running out of memory. Run in a child process, which the limit binds alone.
+TEST(BmpTest, HugeDeclaredPicturesAreRefusedBeforeTheirMemoryIsTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    const std::vector<std::vector<std::uint8_t>> files = {
+        MakeBmp(16384, 16384, 24, 0, 0, std::vector<std::uint8_t>(10)), // 64 bytes in all
+        MakeBmp(16384, 16384, 8, 1, 0, {255, 1, 0, 0, 255, 1}),         // RLE8 with no end
+    };
+    for (const auto& file : files) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit limit{256u << 20, 256u << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            try {
+                Load(file);
+            } catch (const Error& e) {
+                _exit(std::string(e.what()) == kInvalidBitmapText ? 0 : 1);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error, 2: no memory, 3: loaded";
+    }
+#endif
+}
+
 TEST(BmpTest, RleThatRunsPastTheLinesIsCutNotWrapped) {
-    // 2 x 1 at 8 bits: one run of 200 pixels, then garbage without an end marker.
+    // 2 x 1 at 8 bits: one run of 200 pixels, a run of 255 more, then the end of the line.
     std::vector<std::uint8_t> tail(1024, 0);
     tail[0] = tail[4] = 0xFF; // two palette entries (blue, blue)
-    std::vector<std::uint8_t> rle = {200, 1, 255, 0};
+    std::vector<std::uint8_t> rle = {200, 1, 255, 0, 0, 0};
     tail.insert(tail.end(), rle.begin(), rle.end());
     Bitmap bmp = Load(MakeBmp(2, 1, 8, 1, 256, tail));
     EXPECT_EQ(bmp.RawPixel(0, 0), 1u);
