@@ -2,8 +2,9 @@
 // back and decode it for display, write the scratch BMP, measure both), beside cjpeg compressing
 // the same picture from that BMP at the same quality in the same run, the compression alone, the
 // shrunk copy of the picture that the dialog shows, and a plain copy of the picture's bytes.
-// Each figure carries the process's peak resident memory (VmHWM); cjpeg's figure carries the
-// largest peak of its runs (ru_maxrss of the children).
+// Each figure carries the process's peak resident memory during its run (VmHWM, reset before
+// it; the picture itself is 48 MB of it); cjpeg's figure carries the largest peak of its runs
+// (ru_maxrss of the children).
 #include "document/JPEGTrial.h"
 
 #include "BenchSupport.h"
@@ -46,18 +47,15 @@ const std::string& Folder() {
     return folder;
 }
 
+// The peak of the run since ResetPeak, in MB.
 double PeakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
+    return static_cast<double>(bench::StatusKb("VmHWM:")) / 1024.0;
+}
+
+// Before a run: the picture made, the peak brought down to what is resident now.
+void StartRun() {
+    Picture();
+    bench::ResetPeak();
 }
 
 void Trial(benchmark::State& state) {
@@ -65,6 +63,7 @@ void Trial(benchmark::State& state) {
     comp.CompressionQuality = 90;
     comp.Progressive = state.range(0) != 0;
     const std::string jpg = Folder() + "/test.jpg", bmp = Folder() + "/test1.bmp";
+    StartRun();
     for (auto _ : state) {
         JPEGTrialResult r = RunJPEGTrial(Picture(), comp, jpg, bmp, kBoxW, kBoxH);
         benchmark::DoNotOptimize(r.Jpeg.data());
@@ -77,6 +76,7 @@ void CompressOnly(benchmark::State& state) {
     TCompress comp;
     comp.CompressionQuality = 90;
     comp.Progressive = state.range(0) != 0;
+    StartRun();
     for (auto _ : state) benchmark::DoNotOptimize(comp.CompressToStream(Picture()).data());
     state.counters["VmHWM_MB"] = PeakMegabytes();
 }
@@ -176,12 +176,14 @@ BENCHMARK(Cjpeg)->ArgName("progressive")->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 
 void ShrunkCopy(benchmark::State& state) {
     const DisplaySize size = FitSize(kW, kH, kBoxW, kBoxH);
+    StartRun();
     for (auto _ : state) benchmark::DoNotOptimize(DisplayCopy(Picture(), size).Bits());
     state.counters["VmHWM_MB"] = PeakMegabytes();
 }
 BENCHMARK(ShrunkCopy)->Unit(benchmark::kMillisecond);
 
 void PlainCopyOfThePicture(benchmark::State& state) {
+    StartRun();
     bench::PlainCopy(state, Picture().ByteSize());
     state.counters["VmHWM_MB"] = PeakMegabytes();
 }
