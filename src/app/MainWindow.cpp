@@ -254,21 +254,7 @@ void TForm1::CreateMenusAndBars() {
         &TForm1::OProgramie1Click,
         QStringLiteral("O Programie...|Kliknij aby dowiedzieć się więcej o programie Rasto"));
 
-    QStyle* st = style();
-    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
-        {Nowy1, QStyle::SP_FileIcon},
-        {Otwrz1, QStyle::SP_DialogOpenButton},
-        {Zapisz1, QStyle::SP_DialogSaveButton},
-        {Drukuj1, QStyle::SP_FileDialogDetailedView},
-        {Cofnij1, QStyle::SP_ArrowBack},
-        {Powtrz1, QStyle::SP_ArrowForward},
-        {Kopiuj1, QStyle::SP_FileDialogNewFolder},
-        {Wklej1, QStyle::SP_FileDialogContentsView},
-        {Wytnij1, QStyle::SP_TrashIcon},
-        {Tematypomocy1, QStyle::SP_DialogHelpButton},
-        {OProgramie1, QStyle::SP_MessageBoxInformation},
-    };
-    for (const auto& [action, pixmap] : icons) action->setIcon(st->standardIcon(pixmap));
+    // Every command's picture comes from DressMainWindow, by the command's object name.
 
     // ToolBar1: New, Open, Save | Print | Undo, Redo | Copy, Paste, Cut | Help, About.
     ToolButton1 = AddButton(ToolBar1, "ToolButton1", Nowy1);

@@ -19,32 +19,6 @@
 
 namespace rasto {
 
-namespace {
-
-// A button picture drawn from the command's short name, for commands without a picture of
-// their own.
-QIcon GlyphIcon(const QString& name) {
-    QString glyph;
-    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (glyph.size() < 2) glyph += word.at(0);
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0, 0, 128));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(glyph.size() > 1 ? 8 : 11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pm);
-}
-
-} // namespace
-
 void TForm1::CreateEffectCommands() {
     for (const EffectCommand& row : kEffectCommands) {
         QMenu* menu = row.Menu == EffectMenu::Rotate ? Obr1 : Efekty1;
@@ -58,7 +32,6 @@ void TForm1::CreateEffectCommands() {
         if (*row.ShortHint) hint = shortHint + QLatin1Char('|') + QString::fromUtf8(row.LongHint);
         QAction* item =
             AddItem(menu, row.MenuItem, caption, QString::fromUtf8(row.Shortcut), nullptr, hint);
-        item->setIcon(GlyphIcon(shortHint.isEmpty() ? QString(caption).remove('&') : shortHint));
         connect(item, &QAction::triggered, this, [this, &row] { RunEffect(row); });
         AddButton(ToolBar2, row.Button, item);
         FEffectActions.push_back(item);
@@ -78,7 +51,6 @@ void TForm1::CreateEffectCommands() {
     // the picture and the enabled state; the depths are in its drop-down menu.
     auto* depth = new QAction(this);
     SetHint(depth, QString::fromUtf8(kDepthHint));
-    depth->setIcon(GlyphIcon(QStringLiteral("Paleta Barw")));
     ToolButton46 = AddButton(ToolBar2, kDepthButton, depth);
     ToolButton46->setMenu(PopupMenu1);
     ToolButton46->setPopupMode(QToolButton::MenuButtonPopup);

@@ -79,7 +79,8 @@ private:
             ADD_FAILURE() << "unexpected " << what;
             return std::nullopt;
         }
-        auto v = queue.front();
+        std::optional<T> v;
+        v.swap(queue.front());
         queue.pop_front();
         return v;
     }
