@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -35,12 +38,21 @@ void ShowFilterTexts(QFileDialog* dialog, const QStringList& filters) {
     for (int i = 0; i < filters.size(); ++i) combo->setItemText(i, filters[i]);
 }
 
+// The next showing opens in the folder of the file chosen and offers its name, whether the user
+// picked it in the list or typed a whole path.
+void RememberChoice(QFileDialog* dialog, const QString& file) {
+    const QFileInfo info(file);
+    dialog->setDirectory(info.absolutePath());
+    dialog->selectFile(info.fileName());
+}
+
 class QtDialogs final : public Dialogs {
 public:
     Answer Ask(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::Warning, caption, text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
         const int r = box.exec();
+        ReturnFocus(parent);
         if (r == QMessageBox::Yes) return Answer::Yes;
         if (r == QMessageBox::No) return Answer::No;
         return Answer::Cancel;
@@ -56,8 +68,11 @@ public:
         ShowFilterTexts(FOpen, filters);
         const int r = FOpen->exec();
         HideCompleter(FOpen);
+        ReturnFocus(parent);
         if (r != QDialog::Accepted || FOpen->selectedFiles().isEmpty()) return {};
-        return FOpen->selectedFiles().first();
+        const QString file = FOpen->selectedFiles().first();
+        RememberChoice(FOpen, file);
+        return file;
     }
 
     std::optional<QString> SaveFileName(QWidget* parent, const QStringList& filters,
@@ -73,12 +88,14 @@ public:
 
     std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override {
         QColor c = QColorDialog::getColor(ToQColor(initial), parent);
+        ReturnFocus(parent);
         if (!c.isValid()) return {};
         return FromQColor(c);
     }
 
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
+        ReturnFocus(parent);
     }
 
 private:
@@ -98,8 +115,11 @@ private:
         dialog->setDefaultSuffix(defaultSuffix);
         const int r = dialog->exec();
         HideCompleter(dialog);
+        ReturnFocus(parent);
         if (r != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
-        return dialog->selectedFiles().first();
+        const QString file = dialog->selectedFiles().first();
+        RememberChoice(dialog, file);
+        return file;
     }
 
     // A file name typed and accepted with Enter can leave the name completer's list open after
@@ -119,6 +139,16 @@ private:
 Dialogs* gInstalled = nullptr;
 
 } // namespace
+
+void ReturnFocus(QWidget* parent) {
+    if (!parent) return;
+    QWidget* frame = parent->window();
+    frame->activateWindow();
+    QWidget* target = frame;
+    if (auto* area = frame->findChild<QMdiArea*>())
+        if (QMdiSubWindow* active = area->currentSubWindow()) target = active;
+    target->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 Dialogs& AppDialogs() {
     static QtDialogs qt;

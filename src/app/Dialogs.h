@@ -40,6 +40,11 @@ public:
     virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
+// After a modal dialog of `parent` closed: its window is activated and its active document (or
+// the window itself) takes the keyboard focus. With no window manager the X server gives the
+// focus to no window when a dialog goes, and keys would reach nothing until a click.
+void ReturnFocus(QWidget* parent);
+
 // The seam in force: the Qt one unless a test installed another (nullptr puts the Qt one back).
 Dialogs& AppDialogs();
 void SetAppDialogs(Dialogs* dialogs);

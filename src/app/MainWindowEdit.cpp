@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "ChildU.h"
+#include "Dialogs.h"
 #include "ui/JPEGOptiFrmU.h"
 
 namespace rasto {
@@ -45,6 +46,7 @@ void TForm1::DoJPEGFile1Click() {
     auto* dialog = findChild<TJPEGOptiFrm*>(QString(), Qt::FindDirectChildrenOnly);
     if (!dialog) dialog = new TJPEGOptiFrm(this);
     dialog->Execute(child->Picture());
+    ReturnFocus(this);
 }
 
 } // namespace rasto

@@ -56,6 +56,7 @@ std::string LocalPath(const QString& name) {
 void TForm1::ToolButton1Click() {
     if (FRoutineRunning) return;
     ANewFrm->exec();
+    ReturnFocus(this);
 }
 
 TChild* TForm1::NewPicture(int width, int height, int typeIndex, TColor background) {

@@ -119,7 +119,7 @@ TANewFrm::TANewFrm(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(285, 237);
-    // The positions of the design hold for an 8-point Arial-sized font; a larger system font
+    // The controls' positions are laid out for an 8-point Arial-sized font; a larger system font
     // would run "Potrzebna pamięć: ok." into the estimate.
     setFont(QFont(QStringLiteral("Arial"), 8));
 

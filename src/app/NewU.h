@@ -11,8 +11,8 @@
 // why). It must not throw. Unassigned, OK only closes the dialog.
 //
 // "&Anuluj" and the close box close it with Rejected and call nothing. Escape does not close it.
-// Controls keep their designer names as object names (SetWidth, ComboBox1, Panel1, Label6,
-// Button1, ...), so tests find them with findChild.
+// Controls are members named as the program names them, also as object names (SetWidth,
+// ComboBox1, Panel1, Label6, Button1, ...), so tests find them with findChild.
 #pragma once
 
 #include "raster/Color.h"

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     rasto::InstallQtTranslation(app);
     rasto::TForm1 form;
     rasto::ShowSplash(form);
-    // Centred at its design size when restored, maximised at start.
+    // Centred at its own size when restored, maximised at start.
     QScreen* screen = form.screen();
     if (screen)
         form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     form.showMaximized();
     // With nothing to maximise it, the window takes the whole available screen itself.
     if (screen && !rasto::WindowManagerMaximises()) form.setGeometry(screen->availableGeometry());
+    // Without a window manager nothing gives the new window the keyboard; shortcuts work at once.
+    form.activateWindow();
     // Files given on the command line (a file manager's "Open with") open once the loop runs,
     // in the window at its final size.
     const QStringList files = app.arguments().mid(1);

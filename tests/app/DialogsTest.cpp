@@ -1,16 +1,22 @@
 // The Qt side of the dialog seam: what the real message boxes and file dialogs show.
 #include "app/Dialogs.h"
 #include "app/Translation.h"
+#include "support/ModalWatchdog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,23 +26,14 @@ using namespace rasto;
 
 namespace {
 
-// Runs `inspect` on the modal dialog as soon as it is shown.
-template <class Dialog> void WhenShown(std::function<void(Dialog*)> inspect) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            inspect(d);
-        }
-    });
-    timer->start();
-}
+// Every test here shows real dialogs; one left open ends the test instead of hanging it.
+class QtDialogs : public ::testing::Test {
+    ModalWatchdog FWatchdog;
+};
 
 } // namespace
 
-TEST(QtDialogs, SavePromptIsAWarningWithYesNoAndCancel) {
+TEST_F(QtDialogs, SavePromptIsAWarningWithYesNoAndCancel) {
     QWidget parent;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;
@@ -57,7 +54,7 @@ TEST(QtDialogs, SavePromptIsAWarningWithYesNoAndCancel) {
 }
 
 // The program speaks Polish whatever the system's language; so do Qt's own buttons.
-TEST(QtDialogs, SavePromptButtonsArePolish) {
+TEST_F(QtDialogs, SavePromptButtonsArePolish) {
     std::unique_ptr<QTranslator> polish(InstallQtTranslation(*QCoreApplication::instance()));
     ASSERT_NE(polish, nullptr) << "Qt's Polish translation (qt6-translations-l10n) is missing";
     QWidget parent;
@@ -72,7 +69,7 @@ TEST(QtDialogs, SavePromptButtonsArePolish) {
                                   QStringLiteral("Anuluj")}));
 }
 
-TEST(QtDialogs, ErrorReportIsACriticalBoxWithOk) {
+TEST_F(QtDialogs, ErrorReportIsACriticalBoxWithOk) {
     QWidget parent;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
@@ -86,7 +83,7 @@ TEST(QtDialogs, ErrorReportIsACriticalBoxWithOk) {
     EXPECT_EQ(buttons, static_cast<int>(QMessageBox::Ok));
 }
 
-TEST(QtDialogs, FileDialogFiltersMatchEveryListedPattern) {
+TEST_F(QtDialogs, FileDialogFiltersMatchEveryListedPattern) {
     QWidget parent;
     QStringList filters;
     QString selected, suffix;
@@ -108,7 +105,7 @@ TEST(QtDialogs, FileDialogFiltersMatchEveryListedPattern) {
     EXPECT_FALSE(confirms);
 }
 
-TEST(QtDialogs, FileTypesShowTheProgramsTextsAndFilterByTheirPatterns) {
+TEST_F(QtDialogs, FileTypesShowTheProgramsTextsAndFilterByTheirPatterns) {
     QWidget parent;
     QStringList shown, firstPatterns, secondPatterns;
     WhenShown<QFileDialog>([&](QFileDialog* d) {
@@ -132,4 +129,64 @@ TEST(QtDialogs, FileTypesShowTheProgramsTextsAndFilterByTheirPatterns) {
     EXPECT_EQ(shown, given);
     EXPECT_EQ(firstPatterns, (QStringList{QStringLiteral("*.gif"), QStringLiteral("*.bmp")}));
     EXPECT_EQ(secondPatterns, QStringList{QStringLiteral("*.bmp")});
+}
+
+// A whole path typed into the name field: the next showing opens in that file's folder and
+// offers its name, in both file dialogs.
+TEST_F(QtDialogs, FileDialogsKeepTheFolderAndNameOfTheFileChosen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("obrazy")));
+    const QString folder = QDir(dir.path()).absoluteFilePath(QStringLiteral("obrazy"));
+    const QString file = folder + QStringLiteral("/kot.bmp");
+    QFile bytes(file);
+    ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+    bytes.close();
+    const QStringList filters = {QStringLiteral("Bitmaps (*.bmp)")};
+    const struct {
+        const char* Name;
+        std::function<std::optional<QString>(QWidget*)> Show;
+    } kDialogs[] = {
+        {"open", [&](QWidget* p) { return AppDialogs().OpenFileName(p, filters); }},
+        {"save",
+         [&](QWidget* p) {
+             return AppDialogs().SaveFileName(p, filters, 0, QStringLiteral("bmp"));
+         }},
+    };
+    for (const auto& c : kDialogs) {
+        QWidget parent;
+        WhenShown<QFileDialog>([&](QFileDialog* d) {
+            d->setDirectory(dir.path());
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(file);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        EXPECT_EQ(c.Show(&parent), std::optional<QString>(file)) << c.Name;
+        QString folderShown, nameShown;
+        WhenShown<QFileDialog>([&](QFileDialog* d) {
+            folderShown = d->directory().absolutePath();
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                nameShown = name->text();
+            d->reject();
+        });
+        EXPECT_FALSE(c.Show(&parent)) << c.Name;
+        EXPECT_EQ(folderShown, folder) << c.Name;
+        EXPECT_EQ(nameShown, QStringLiteral("kot.bmp")) << c.Name;
+    }
+}
+
+namespace {
+
+void ShowAndForgetToClose() {
+    ModalWatchdog watchdog(200);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Title"), QStringLiteral("left open"),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+// A dialog that a test's script leaves open ends the test with a failure instead of hanging it.
+TEST(ModalWatchdogTest, ClosesADialogLeftOpenAndFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(ShowAndForgetToClose(), "stayed open");
 }

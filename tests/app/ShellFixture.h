@@ -1,9 +1,11 @@
-// A fresh main window per test, shown offscreen, with a scripted dialog seam installed.
+// A fresh main window per test, shown offscreen, with a scripted dialog seam installed and a
+// watchdog that closes a modal dialog the test left open.
 #pragma once
 
 #include "ScriptedDialogs.h"
 #include "app/ChildU.h"
 #include "app/MainWindow.h"
+#include "support/ModalWatchdog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +51,7 @@ protected:
     QAction* Item(const char* name) const { return Form->findChild<QAction*>(QLatin1String(name)); }
 
     ScriptedDialogs Dialogs;
+    ModalWatchdog Watchdog;
     std::unique_ptr<TForm1> Form;
 };
 

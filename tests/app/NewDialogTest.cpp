@@ -1,7 +1,8 @@
 // The New image dialog driven as a user drives it: typed sizes, the type list, the colour panel
 // (through a scripted colour dialog), the buttons and the keyboard.
-#include "app/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "app/NewU.h"
+#include "support/ModalWatchdog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,34 +13,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <vector>
 
 using namespace rasto;
 
 namespace {
-
-// Answers colour questions from a script and remembers where each dialog started.
-class ScriptedDialogs final : public Dialogs {
-public:
-    std::deque<std::optional<TColor>> Colors;
-    std::vector<TColor> StartedAt;
-
-    Answer Ask(QWidget*, const QString&, const QString&) override { return Answer::Cancel; }
-    std::optional<QString> OpenFileName(QWidget*, const QStringList&) override { return {}; }
-    std::optional<QString> SaveFileName(QWidget*, const QStringList&, int,
-                                        const QString&) override {
-        return {};
-    }
-    std::optional<TColor> ChooseColor(QWidget*, TColor initial) override {
-        StartedAt.push_back(initial);
-        if (Colors.empty()) return {};
-        std::optional<TColor> c = Colors.front();
-        Colors.pop_front();
-        return c;
-    }
-    void ShowError(QWidget*, const QString&, const QString&) override {}
-};
 
 struct MadePicture {
     int Width, Height, TypeIndex;
@@ -49,18 +27,17 @@ struct MadePicture {
 class NewDialogTest : public ::testing::Test {
 protected:
     ScriptedDialogs Script;
+    ModalWatchdog Watchdog;
     TANewFrm Dialog;
     std::vector<MadePicture> Made;
     bool MakeSucceeds = true;
 
     void SetUp() override {
-        SetAppDialogs(&Script);
         Dialog.OnMakePicture = [this](int w, int h, int t, TColor c) {
             Made.push_back({w, h, t, c});
             return MakeSucceeds;
         };
     }
-    void TearDown() override { SetAppDialogs(nullptr); }
 
     void Show() {
         Dialog.show();
@@ -302,15 +279,15 @@ TEST_F(NewDialogTest, ColourDialogStartsAtLimeThenAtTheLastChoiceAndCancelChange
     EXPECT_EQ(Dialog.Panel1->text(), QStringLiteral("clBlue"));
     ClickPanel();
     EXPECT_EQ(Dialog.Panel1->text(), QStringLiteral("clBlue")) << "cancelled";
-    ASSERT_EQ(Script.StartedAt.size(), 3u);
-    EXPECT_EQ(Script.StartedAt[0], clLime);
-    EXPECT_EQ(Script.StartedAt[1], clLime) << "a cancel is no choice";
-    EXPECT_EQ(Script.StartedAt[2], clBlue);
+    ASSERT_EQ(Script.ColorStarts.size(), 3u);
+    EXPECT_EQ(Script.ColorStarts[0], clLime);
+    EXPECT_EQ(Script.ColorStarts[1], clLime) << "a cancel is no choice";
+    EXPECT_EQ(Script.ColorStarts[2], clBlue);
     QTest::mouseClick(Dialog.Panel1, Qt::RightButton, {}, QPoint(10, 8));
-    EXPECT_EQ(Script.StartedAt.size(), 3u) << "only the left button opens it";
+    EXPECT_EQ(Script.ColorStarts.size(), 3u) << "only the left button opens it";
     QTest::mousePress(Dialog.Panel1, Qt::LeftButton, {}, QPoint(10, 8));
     QTest::mouseRelease(Dialog.Panel1, Qt::LeftButton, {}, QPoint(10, 60));
-    EXPECT_EQ(Script.StartedAt.size(), 3u) << "released outside the panel";
+    EXPECT_EQ(Script.ColorStarts.size(), 3u) << "released outside the panel";
 }
 
 TEST_F(NewDialogTest, OkHandsOverTheValuesAndCloses) {
