@@ -1,4 +1,5 @@
-// TForm1: undo and redo, and the clipboard, export and print commands, which do nothing yet.
+// TForm1: undo and redo, the JPEG export, and the clipboard and print commands, which do nothing
+// yet.
 #include "MainWindow.h"
 
 #include "ChildU.h"

@@ -18,8 +18,8 @@
 // degree field reports nothing and puts the degree back to 1. A failed save is reported as
 // "Nie można zapisać pliku." and the dialog stays open.
 //
-// Controls keep their designer names as object names (SpinEdit1, RadioButton2, Panel3, ...), so
-// tests find them with findChild.
+// Controls are members named as the program names them, also as object names (SpinEdit1,
+// RadioButton2, Panel3, ...), so tests find them with findChild.
 #pragma once
 
 #include "document/JPEGTrial.h"
