@@ -923,6 +923,13 @@ void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
     FFrameCount = frameCount;
 }
 
+bool TGIFImage::CoversScreen() const {
+    if (FImages.empty()) return false;
+    const TGIFSubImage& f = FImages.front();
+    return !f.Transparent && f.Left == 0 && f.Top == 0 && f.PixelWidth == Width() &&
+           f.PixelHeight == Height();
+}
+
 void TGIFImage::Draw(Bitmap& target, int x, int y) const {
     if (FImages.empty()) return;
     const TGIFSubImage& f = FImages.front();
@@ -1027,7 +1034,8 @@ std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
     TGIFImage gif(display);
     gif.LoadFromStream(bytes);
-    return DrawOverWhite(gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); });
+    return DrawOverWhite(
+        gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); }, gif.CoversScreen());
 }
 
 void EncodeGif(const Bitmap& picture, const ByteSink& out) {

@@ -129,6 +129,9 @@ public:
     std::vector<std::uint8_t> SaveToStream() const;
     void Assign(const Bitmap& bitmap);
     void Draw(Bitmap& target, int x = 0, int y = 0) const;
+    // Whether Draw at 0, 0 onto a bitmap of the logical screen's size sets every pixel of it: the
+    // first frame fills the screen and has no transparent colour.
+    bool CoversScreen() const;
 
     int Width() const { return FHeader.Width; }
     int Height() const { return FHeader.Height; }
