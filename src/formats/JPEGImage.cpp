@@ -12,6 +12,8 @@
 #include <string>
 
 #include <jpeglib.h>
+// jpeglib.h first: jerror.h needs its types.
+#include <jerror.h>
 
 namespace rasto {
 
@@ -207,10 +209,47 @@ struct EncodeJob {
     int Components;
     int Quality;
     bool Grayscale, Progressive;
-    unsigned char* Out; // malloc'ed by libjpeg; the caller frees it, also after a failure
-    unsigned long OutSize;
+    // The compressed bytes: Out holds OutSize of them in a block of OutCapacity, malloc'ed here;
+    // the caller frees it, also after a failure.
+    unsigned char* Out;
+    std::size_t OutSize, OutCapacity;
     int Code;
 };
+
+// libjpeg's output into the job's block, which grows by doubling. (libjpeg's own memory
+// destination frees its first block when it grows but leaves the caller's pointer to it, so a
+// failure after that would free it twice.) A block that cannot grow is a libjpeg error.
+struct GrowingOutput {
+    jpeg_destination_mgr Pub;
+    EncodeJob* Job;
+};
+
+void StartOutput(j_compress_ptr cinfo) {
+    auto* out = reinterpret_cast<GrowingOutput*>(cinfo->dest);
+    out->Pub.next_output_byte = out->Job->Out;
+    out->Pub.free_in_buffer = out->Job->OutCapacity;
+}
+
+boolean GrowOutput(j_compress_ptr cinfo) {
+    auto* out = reinterpret_cast<GrowingOutput*>(cinfo->dest);
+    EncodeJob* job = out->Job;
+    const std::size_t used = job->OutCapacity; // a full block
+    void* bigger = std::realloc(job->Out, 2 * job->OutCapacity);
+    if (!bigger) {
+        cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+        (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+    }
+    job->Out = static_cast<unsigned char*>(bigger);
+    job->OutCapacity *= 2;
+    out->Pub.next_output_byte = job->Out + used;
+    out->Pub.free_in_buffer = job->OutCapacity - used;
+    return TRUE;
+}
+
+void FinishOutput(j_compress_ptr cinfo) {
+    auto* out = reinterpret_cast<GrowingOutput*>(cinfo->dest);
+    out->Job->OutSize = out->Job->OutCapacity - out->Pub.free_in_buffer;
+}
 
 bool RunEncode(EncodeJob* job) {
     jpeg_compress_struct cinfo{};
@@ -223,7 +262,12 @@ bool RunEncode(EncodeJob* job) {
     }
     jpeg_create_compress(&cinfo);
     cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
-    jpeg_mem_dest(&cinfo, &job->Out, &job->OutSize);
+    GrowingOutput output{};
+    output.Pub.init_destination = StartOutput;
+    output.Pub.empty_output_buffer = GrowOutput;
+    output.Pub.term_destination = FinishOutput;
+    output.Job = job;
+    cinfo.dest = &output.Pub;
     cinfo.image_width = static_cast<JDIMENSION>(job->Width);
     cinfo.image_height = static_cast<JDIMENSION>(job->Height);
     cinfo.input_components = job->Components;
@@ -281,6 +325,9 @@ std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSetting
     job.Quality = settings.CompressionQuality;
     job.Grayscale = settings.Grayscale;
     job.Progressive = settings.ProgressiveEncoding;
+    job.OutCapacity = 64 * 1024;
+    job.Out = static_cast<unsigned char*>(std::malloc(job.OutCapacity));
+    if (!job.Out) throw Error(kOutOfMemoryText);
     bool ok = RunEncode(&job);
     std::vector<std::uint8_t> bytes;
     if (ok) bytes.assign(job.Out, job.Out + job.OutSize);
