@@ -734,41 +734,8 @@ void TForm1::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-// ---- window and help ------------------------------------------------------------------------
+// ---- about box ------------------------------------------------------------------------------
 
-void TForm1::Ssiadujco1Click() {
-    // Horizontal tiling: up to three windows one above another across the whole width; more
-    // go into a grid.
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : ClientArea->subWindowList())
-        if (!w->isMinimized()) windows.append(w);
-    if (windows.size() > 3) {
-        ClientArea->tileSubWindows();
-        return;
-    }
-    const QSize area = ClientArea->viewport()->size();
-    const int n = static_cast<int>(windows.size());
-    for (int i = 0; i < n; ++i) {
-        windows[i]->showNormal();
-        const int top = area.height() * i / n;
-        windows[i]->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
-    }
-}
-void TForm1::Kaskada1Click() {
-    ClientArea->cascadeSubWindows();
-}
-void TForm1::Uporzdkuj1Click() {
-    // Only minimised windows are arranged, along the bottom of the client area.
-    const QList<QMdiSubWindow*> windows = ClientArea->subWindowList();
-    int x = 0;
-    for (QMdiSubWindow* w : windows) {
-        if (!w->isMinimized()) continue;
-        const QSize s = w->size();
-        w->move(x, ClientArea->viewport()->height() - s.height());
-        x += s.width();
-    }
-}
-void TForm1::Tematypomocy1Click() {}
 void TForm1::OProgramie1Click() {
     if (TAboutFrm* about = AboutBox(*this)) about->exec();
 }

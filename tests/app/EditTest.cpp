@@ -31,12 +31,6 @@ Bitmap Gradient(int w, int h, PixelFormat f = PixelFormat::Device) {
 
 class EditTest : public ShellTest {
 protected:
-    TChild* WithPicture(Bitmap pic) {
-        TChild* d = New(4, 4);
-        d->SetPicture(std::move(pic));
-        d->Modified = false;
-        return d;
-    }
     bool UndoOn() const { return Form->ToolButton20->isEnabled() && Form->Cofnij1->isEnabled(); }
     bool RedoOn() const { return Form->ToolButton23->isEnabled() && Form->Powtrz1->isEnabled(); }
     bool UndoOff() const { return !Form->ToolButton20->isEnabled() && !Form->Cofnij1->isEnabled(); }

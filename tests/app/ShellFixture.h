@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -18,6 +19,18 @@
 #include <memory>
 
 namespace rasto {
+
+// Each pixel of `image` has the colour of the same pixel of `picture`.
+inline void ExpectImageColours(const QImage& image, const Bitmap& picture) {
+    ASSERT_EQ(image.width(), picture.Width());
+    ASSERT_EQ(image.height(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const QRgb q = image.pixel(x, y);
+            ASSERT_EQ(RGB(qRed(q), qGreen(q), qBlue(q)), picture.Pixel(x, y))
+                << "at " << x << ", " << y;
+        }
+}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -37,6 +50,14 @@ protected:
 
     TChild* New(int w, int h, int type = 4, TColor background = clWhite) {
         return Form->NewPicture(w, h, type, background);
+    }
+
+    // A document holding `pic` (any format), unmodified, as if just opened.
+    TChild* WithPicture(Bitmap pic) {
+        TChild* d = New(4, 4);
+        d->SetPicture(std::move(pic));
+        d->Modified = false;
+        return d;
     }
 
     // Runs deferred deletions, so a closed window is really gone.

@@ -1,0 +1,88 @@
+// TForm1: Copy, Cut and Paste of the whole picture through the system clipboard.
+//
+// The clipboard gets the picture's colours as a Qt image; Qt offers it to other programs in every
+// image type it writes (image/png, image/bmp, ...), encoded only when one of them asks. Paste
+// takes an image of any type Qt reads, from this program or another one.
+#include "MainWindow.h"
+
+#include "ChildU.h"
+#include "TrueColorImage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImageReader>
+#include <QMimeData>
+
+namespace rasto {
+
+namespace {
+
+// ClipBitmap takes a copy of the picture, which then replaces the clipboard's contents.
+void CopyToClipboard(Bitmap& clipBitmap, const Bitmap& picture) {
+    clipBitmap.Assign(picture);
+    auto* data = new QMimeData;
+    data->setImageData(RgbImage(clipBitmap));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+// The clipboard's picture in the device format; empty when it holds none or one of no size.
+Bitmap ClipboardPicture() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage()) return {};
+    // Another program's picture is decoded here; Qt's own limit (128 MB) would refuse photos that
+    // the editor otherwise opens, so the bitmap limit holds instead.
+    QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes >> 20));
+    return DeviceBitmap(qvariant_cast<QImage>(data->imageData()));
+}
+
+} // namespace
+
+void TForm1::ToolButton19Click() {
+    TChild* child = ActiveChild();
+    if (!child || FRoutineRunning) return;
+    Guarded([&] { CopyToClipboard(ClipBitmap, child->Picture()); });
+}
+
+void TForm1::ToolButton47Click() {
+    TChild* child = ActiveChild();
+    if (!child || FRoutineRunning) return;
+    Guarded([&] {
+        CopyToClipboard(ClipBitmap, child->Picture());
+        // White in the picture's own format (the palette colour nearest to white), with no undo
+        // snapshot: Undo goes back past the cut to the last command that took one.
+        FillBitmap(child->Picture(), clWhite);
+        child->Modified = true;
+        child->PictureChanged();
+    });
+}
+
+void TForm1::ToolButton21Click() {
+    if (FRoutineRunning) return;
+    Guarded([&] {
+        // The picture is complete before its window is made; the clipboard keeps its contents.
+        Bitmap picture = ClipboardPicture();
+        if (picture.Empty()) return;
+        TChild* child = MakeDocument();
+        try {
+            Bitmap& target = child->Picture();
+            const DrawState state = target.State(); // the document keeps its pen and brush
+            target = std::move(picture);
+            target.State() = state;
+            child->setWindowTitle(QStringLiteral("Nowy_%1").arg(DocumentCount()));
+            child->WymX = target.Width();
+            child->WymY = target.Height();
+            child->Modified = true;
+            child->PictureChanged();
+            EnableDocumentCommands();
+            child->FormResize();
+        } catch (...) {
+            // No window without its picture: it goes before the error is reported.
+            child->Modified = false;
+            delete child;
+            if (DocumentCount() == 0) ResetToNoDocument();
+            throw;
+        }
+    });
+}
+
+} // namespace rasto

@@ -1,0 +1,70 @@
+// TForm1: the window commands of "&Okno" and the help command.
+#include "MainWindow.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QUrl>
+
+namespace rasto {
+
+namespace {
+
+// The help file, looked up in the current folder.
+const char* const kHelpFile = "RastoHelp.hlp";
+
+} // namespace
+
+void TForm1::Ssiadujco1Click() {
+    // Horizontal tiling: up to three windows one above another across the whole width; more
+    // go into a grid. Minimised windows stay where they are.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : ClientArea->subWindowList())
+        if (!w->isMinimized()) windows.append(w);
+    if (windows.size() > 3) {
+        ClientArea->tileSubWindows();
+        return;
+    }
+    const QSize area = ClientArea->viewport()->size();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        windows[i]->showNormal();
+        const int top = area.height() * i / n;
+        windows[i]->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
+    }
+}
+
+void TForm1::Kaskada1Click() {
+    ClientArea->cascadeSubWindows();
+}
+
+void TForm1::Uporzdkuj1Click() {
+    // Only minimised windows move: side by side from the bottom-left corner, a new row above
+    // when a row is full.
+    const QSize area = ClientArea->viewport()->size();
+    int x = 0;
+    int bottom = area.height();
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : ClientArea->subWindowList()) {
+        if (!w->isMinimized()) continue;
+        const QSize s = w->size();
+        if (x > 0 && x + s.width() > area.width()) {
+            bottom -= rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        w->move(x, bottom - s.height());
+        x += s.width();
+        rowHeight = std::max(rowHeight, s.height());
+    }
+}
+
+void TForm1::Tematypomocy1Click() {
+    // Opened with the desktop's program for its type; a missing file shows nothing.
+    const QFileInfo help(QString::fromLatin1(kHelpFile));
+    if (!help.isFile()) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(help.absoluteFilePath()));
+}
+
+} // namespace rasto
