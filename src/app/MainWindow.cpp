@@ -15,6 +15,7 @@
 #include "ui/About.h"
 #include "ui/ExTrackBar.h"
 #include "ui/OImg.h"
+#include "ui/printFormU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +88,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
 
+    PrintForm = new TPrintForm(this);
     ANewFrm = new TANewFrm(this);
     ANewFrm->setObjectName(QStringLiteral("ANewFrm"));
     ANewFrm->OnMakePicture = [this](int width, int height, int typeIndex, TColor background) {

@@ -39,6 +39,7 @@ class TANewFrm;
 class TChild;
 class TExTrackBar;
 class TOImg;
+class TPrintForm;
 class TTextForm;
 struct EffectCommand;
 
@@ -112,7 +113,8 @@ public:
     QToolBar* ToolBar3 = nullptr;
     TALStatusBar* StatusBar = nullptr;
     QTimer* Timer1 = nullptr;
-    TANewFrm* ANewFrm = nullptr; // the New image dialog, made once
+    TANewFrm* ANewFrm = nullptr;     // the New image dialog, made once
+    TPrintForm* PrintForm = nullptr; // the print dialog, made once
     // The text tool's dialog, made once.
     TTextForm* TextForm = nullptr;
 

@@ -1,0 +1,225 @@
+#include "printFormU.h"
+
+#include "app/TrueColorImage.h"
+#include "raster/Error.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace rasto {
+
+namespace {
+
+constexpr int kMinCopies = 1;
+constexpr int kMaxCopies = 564645;
+
+QGroupBox* Group(QWidget* parent, const char* name, const QString& title, QRect place) {
+    auto* g = new QGroupBox(title, parent);
+    g->setObjectName(QLatin1String(name));
+    g->setGeometry(place);
+    return g;
+}
+
+QRadioButton* Radio(QWidget* parent, const char* name, const QString& text, QRect place) {
+    auto* r = new QRadioButton(text, parent);
+    r->setObjectName(QLatin1String(name));
+    r->setGeometry(place);
+    return r;
+}
+
+// A printer is there to print on when it is an installed one or writes a file.
+bool HasTarget(const QPrinter& printer) {
+    if (!printer.outputFileName().isEmpty()) return true;
+    return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty() &&
+           !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+} // namespace
+
+TPrintForm::TPrintForm(QWidget* parent)
+    : QDialog(parent), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setObjectName(QStringLiteral("PrintForm"));
+    setWindowTitle(QStringLiteral("Drukowanie..."));
+    // A fixed single border with only the system menu and its close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(349, 141);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+
+    GroupBox1 = Group(this, "GroupBox1", QStringLiteral("Drukarka:"), QRect(6, 2, 337, 46));
+    ComboBox1 = new QComboBox(GroupBox1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(8, 17, 236, 21);
+    ComboBox1->setEnabled(false);
+    QPalette white = ComboBox1->palette();
+    white.setColor(QPalette::Disabled, QPalette::Button, Qt::white);
+    white.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
+    ComboBox1->setPalette(white);
+    Button2 = new QPushButton(QStringLiteral("Właściwości"), GroupBox1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(250, 16, 79, 23);
+    connect(Button2, &QPushButton::clicked, this, &TPrintForm::Button2Click);
+
+    GroupBox2 = Group(this, "GroupBox2", QStringLiteral("Liczba kopii:"), QRect(6, 52, 92, 46));
+    Copies = new QSpinBox(GroupBox2);
+    Copies->setObjectName(QStringLiteral("Copies"));
+    Copies->setGeometry(8, 17, 76, 21);
+    Copies->setRange(kMinCopies, kMaxCopies);
+    Copies->setValue(1);
+    // Typing an empty text changes only the editor, so the editor is watched as well.
+    connect(Copies->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            &TPrintForm::CopiesChange);
+    connect(Copies, &QSpinBox::textChanged, this, &TPrintForm::CopiesChange);
+
+    GroupBox3 = Group(this, "GroupBox3", QStringLiteral("Orientacja:"), QRect(104, 52, 118, 84));
+    RadioButton1 =
+        Radio(GroupBox3, "RadioButton1", QStringLiteral("Pionowa"), QRect(8, 20, 64, 17));
+    RadioButton2 =
+        Radio(GroupBox3, "RadioButton2", QStringLiteral("Pozioma"), QRect(8, 44, 64, 17));
+    RadioButton1->setChecked(true);
+    Shape1 = new QFrame(GroupBox3);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1->setLineWidth(1);
+    Shape1->setAutoFillBackground(true);
+    QPalette paper = Shape1->palette();
+    paper.setColor(QPalette::Window, Qt::white);
+    paper.setColor(QPalette::WindowText, Qt::black);
+    Shape1->setPalette(paper);
+    Shape1->setGeometry(72, 24, 29, 41);
+    connect(RadioButton1, &QRadioButton::clicked, this, &TPrintForm::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TPrintForm::RadioButton1Click);
+
+    GroupBox4 = Group(this, "GroupBox4", QStringLiteral("Pozycja:"), QRect(228, 52, 115, 56));
+    RadioButton3 =
+        Radio(GroupBox4, "RadioButton3", QStringLiteral("Centralnie"), QRect(8, 16, 100, 17));
+    RadioButton4 =
+        Radio(GroupBox4, "RadioButton4", QStringLiteral("Lewy górny róg"), QRect(8, 34, 104, 17));
+    RadioButton3->setChecked(true);
+
+    Button1 = new QPushButton(QStringLiteral("Drukuj"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(268, 113, 75, 23);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TPrintForm::Button1Click);
+
+    ok = new QCheckBox(QStringLiteral("ok"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setGeometry(8, 112, 40, 17);
+    ok->hide();
+}
+
+TPrintForm::~TPrintForm() = default;
+
+void TPrintForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FormShow();
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
+             (pos() - frame.topLeft()));
+    }
+}
+
+void TPrintForm::FormShow() {
+    ComboBox1->clear();
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) ComboBox1->addItem(name);
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+}
+
+void TPrintForm::Button1Click() {
+    ok->setChecked(true);
+    accept();
+}
+
+void TPrintForm::Button2Click() {
+    // What the setup dialog changes stays with the printer for the next print; the list above
+    // is not refreshed.
+    QPrintDialog setup(FPrinter.get(), this);
+    setup.exec();
+}
+
+void TPrintForm::RadioButton1Click() {
+    const QPoint at = Shape1->pos();
+    Shape1->setGeometry(RadioButton1->isChecked() ? QRect(at, QSize(29, 41))
+                                                  : QRect(at, QSize(41, 29)));
+}
+
+void TPrintForm::CopiesChange() {
+    bool number = false;
+    Copies->text().toInt(&number);
+    Button1->setEnabled(number);
+}
+
+int TPrintForm::CopyCount() const {
+    bool number = false;
+    const int typed = Copies->text().toInt(&number);
+    return std::clamp(number ? typed : Copies->value(), kMinCopies, kMaxCopies);
+}
+
+bool TPrintForm::Portrait() const {
+    return RadioButton1->isChecked();
+}
+
+bool TPrintForm::Centred() const {
+    return RadioButton3->isChecked();
+}
+
+QPoint PicturePlace(QSize page, QSize picture, bool centred) {
+    if (!centred) return {50, 50};
+    // Integer division rounds toward zero, also for a picture wider than the page.
+    return {(page.width() - picture.width()) / 2, (page.height() - picture.height()) / 2};
+}
+
+void PrintPicture(QPrinter& printer, const Bitmap& picture, const QString& title, bool portrait,
+                  int copies, bool centred) {
+    if (!HasTarget(printer)) throw Error(kNoPrinterText);
+    printer.setDocName(title);
+    printer.setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    printer.setCopyCount(copies);
+    // The page is the printable area: the printer's own smallest margins, not Qt's default ones.
+    printer.setFullPage(false);
+    QPageLayout layout = printer.pageLayout();
+    layout.setMode(QPageLayout::StandardMode);
+    layout.setMargins(layout.minimumMargins());
+    printer.setPageLayout(layout);
+
+    // The page's picture is ready before the job begins, so a lack of memory starts no job.
+    const QSize page(printer.width(), printer.height());
+    const QPoint at = PicturePlace(page, QSize(picture.Width(), picture.Height()), centred);
+    const QRect shown = QRect(at, QSize(picture.Width(), picture.Height())) & QRect(QPoint(), page);
+    const QImage image = shown.isEmpty() ? QImage() : RgbImage(picture);
+
+    QPainter painter;
+    if (!painter.begin(&printer)) throw Error(kPrintFailedText);
+    if (!image.isNull()) {
+        // One picture pixel per printer pixel, as it is: no smoothing, no lossy compression.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setRenderHint(QPainter::LosslessImageRendering, true);
+        painter.drawImage(shown.topLeft(), image, shown.translated(-at));
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        printer.abort();
+        throw Error(kPrintFailedText);
+    }
+}
+
+} // namespace rasto
