@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build make pkg-config qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
-          qt6-translations-l10n xclip poppler-utils
+          qt6-translations-l10n xclip poppler-utils libcups2-dev
           libjpeg-turbo-progs # cjpeg: the baseline of the JPEG optimizer's benchmark
           xdotool desktop-file-utils) # the end-to-end and install tests
 missing=()

@@ -40,14 +40,14 @@ Bitmap ClipboardPicture() {
 void TForm1::ToolButton19Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
-    Guarded([&] { CopyToClipboard(ClipBitmap, child->Picture()); });
+    Guarded([&] { CopyToClipboard(FClipBitmap, child->Picture()); });
 }
 
 void TForm1::ToolButton47Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
     Guarded([&] {
-        CopyToClipboard(ClipBitmap, child->Picture());
+        CopyToClipboard(FClipBitmap, child->Picture());
         // White in the picture's own format (the palette colour nearest to white), with no undo
         // snapshot: Undo goes back past the cut to the last command that took one.
         FillBitmap(child->Picture(), clWhite);

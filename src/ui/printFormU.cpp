@@ -1,5 +1,6 @@
 #include "printFormU.h"
 
+#include "PrinterResolution.h"
 #include "app/TrueColorImage.h"
 #include "raster/Error.h"
 
@@ -59,8 +60,12 @@ TPrintForm::TPrintForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(349, 141);
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    font.setStyleHint(QFont::SansSerif);
+    // Where the designed face is missing, a face of the same width takes its place, so the texts
+    // fit their places.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans")});
+    font.setPointSize(8);
     setFont(font);
 
     GroupBox1 = Group(this, "GroupBox1", QStringLiteral("Drukarka:"), QRect(6, 2, 337, 46));
@@ -77,10 +82,10 @@ TPrintForm::TPrintForm(QWidget* parent)
     Button2->setGeometry(250, 16, 79, 23);
     connect(Button2, &QPushButton::clicked, this, &TPrintForm::Button2Click);
 
-    GroupBox2 = Group(this, "GroupBox2", QStringLiteral("Liczba kopii:"), QRect(6, 52, 92, 46));
+    GroupBox2 = Group(this, "GroupBox2", QStringLiteral("Liczba kopii:"), QRect(6, 52, 80, 46));
     Copies = new QSpinBox(GroupBox2);
     Copies->setObjectName(QStringLiteral("Copies"));
-    Copies->setGeometry(8, 17, 76, 21);
+    Copies->setGeometry(8, 17, 64, 21);
     Copies->setRange(kMinCopies, kMaxCopies);
     Copies->setValue(1);
     // Typing an empty text changes only the editor, so the editor is watched as well.
@@ -88,11 +93,11 @@ TPrintForm::TPrintForm(QWidget* parent)
             &TPrintForm::CopiesChange);
     connect(Copies, &QSpinBox::textChanged, this, &TPrintForm::CopiesChange);
 
-    GroupBox3 = Group(this, "GroupBox3", QStringLiteral("Orientacja:"), QRect(104, 52, 118, 84));
+    GroupBox3 = Group(this, "GroupBox3", QStringLiteral("Orientacja:"), QRect(92, 52, 132, 84));
     RadioButton1 =
-        Radio(GroupBox3, "RadioButton1", QStringLiteral("Pionowa"), QRect(8, 20, 64, 17));
+        Radio(GroupBox3, "RadioButton1", QStringLiteral("Pionowa"), QRect(8, 20, 76, 17));
     RadioButton2 =
-        Radio(GroupBox3, "RadioButton2", QStringLiteral("Pozioma"), QRect(8, 44, 64, 17));
+        Radio(GroupBox3, "RadioButton2", QStringLiteral("Pozioma"), QRect(8, 44, 76, 17));
     RadioButton1->setChecked(true);
     Shape1 = new QFrame(GroupBox3);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -103,15 +108,15 @@ TPrintForm::TPrintForm(QWidget* parent)
     paper.setColor(QPalette::Window, Qt::white);
     paper.setColor(QPalette::WindowText, Qt::black);
     Shape1->setPalette(paper);
-    Shape1->setGeometry(72, 24, 29, 41);
+    Shape1->setGeometry(88, 24, 29, 41);
     connect(RadioButton1, &QRadioButton::clicked, this, &TPrintForm::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TPrintForm::RadioButton1Click);
 
-    GroupBox4 = Group(this, "GroupBox4", QStringLiteral("Pozycja:"), QRect(228, 52, 115, 56));
+    GroupBox4 = Group(this, "GroupBox4", QStringLiteral("Pozycja:"), QRect(230, 52, 113, 56));
     RadioButton3 =
-        Radio(GroupBox4, "RadioButton3", QStringLiteral("Centralnie"), QRect(8, 16, 100, 17));
+        Radio(GroupBox4, "RadioButton3", QStringLiteral("Centralnie"), QRect(6, 16, 104, 17));
     RadioButton4 =
-        Radio(GroupBox4, "RadioButton4", QStringLiteral("Lewy górny róg"), QRect(8, 34, 104, 17));
+        Radio(GroupBox4, "RadioButton4", QStringLiteral("Lewy górny róg"), QRect(6, 34, 104, 17));
     RadioButton3->setChecked(true);
 
     Button1 = new QPushButton(QStringLiteral("Drukuj"), this);
@@ -195,6 +200,9 @@ void PrintPicture(QPrinter& printer, const Bitmap& picture, const QString& title
     printer.setDocName(title);
     printer.setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setCopyCount(copies);
+    // One picture pixel per printer dot: an installed printer at its own resolution.
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty())
+        if (const int dpi = PrinterResolution(printer.printerName())) printer.setResolution(dpi);
     // The page is the printable area: the printer's own smallest margins, not Qt's default ones.
     printer.setFullPage(false);
     QPageLayout layout = printer.pageLayout();

@@ -73,7 +73,7 @@ TEST_P(CopyPasteFormats, CopyThenPasteMakesAModifiedDeviceCopy) {
     EXPECT_TRUE(SamePicture(original->Picture(), source));
     EXPECT_FALSE(original->Modified);
     EXPECT_FALSE(UndoEnabled());
-    EXPECT_TRUE(SamePicture(Form->ClipBitmap, source));
+    EXPECT_TRUE(SamePicture(Form->ClipBitmap(), source));
     ExpectImageColours(ClipboardImage(), source);
 
     Paste();
@@ -135,7 +135,7 @@ TEST_F(ClipboardTest, CutOnAPalettePictureFillsWithTheEntryNearestToWhite) {
     EXPECT_EQ(d->Edit1, QStringLiteral("2,0"));
     // The clipboard has the picture as it was, and no undo step was taken.
     ExpectImageColours(ClipboardImage(), source);
-    EXPECT_TRUE(SamePicture(Form->ClipBitmap, source));
+    EXPECT_TRUE(SamePicture(Form->ClipBitmap(), source));
     EXPECT_FALSE(UndoEnabled());
     // What is shown is the cut picture.
     const QRgb shown = d->Image->grab().toImage().pixel(3, 3);
@@ -237,7 +237,7 @@ TEST_F(ClipboardTest, CopyAndCutWithNoDocumentLeaveTheClipboardAlone) {
     Form->ToolButton47Click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasImage());
-    EXPECT_TRUE(Form->ClipBitmap.Empty());
+    EXPECT_TRUE(Form->ClipBitmap().Empty());
 }
 
 TEST_F(ClipboardTest, ShortcutsReachTheCommands) {

@@ -151,7 +151,7 @@ TEST_P(OtherProgramsPicture, PastesAsADocumentWithTheSamePixels) {
 
     Offer(bytes, QString::fromLatin1(GetParam().mime));
     ASSERT_TRUE(PasteTurns(true));
-    Form->ToolButton21->click();
+    Form->Wklej1->trigger();
     ASSERT_EQ(Form->DocumentCount(), 1);
     TChild* d = Form->ActiveChild();
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Nowy_1"));
@@ -174,8 +174,7 @@ TEST_F(X11ClipboardTest, TheEditorsCopyReadsBackInOtherPrograms) {
             const QRgb q = source.pixel(x, y);
             d->Picture().SetPixel(x, y, RGB(qRed(q), qGreen(q), qBlue(q)));
         }
-    Form->ToolButton19->setEnabled(true);
-    Form->ToolButton19->click();
+    Form->ToolButton19Click();
 
     const QList<QByteArray> targets = Read(QStringLiteral("TARGETS")).split('\n');
     EXPECT_TRUE(targets.contains("image/png"));
