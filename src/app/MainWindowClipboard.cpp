@@ -19,6 +19,9 @@ namespace {
 
 // ClipBitmap takes a copy of the picture, which then replaces the clipboard's contents.
 void CopyToClipboard(Bitmap& clipBitmap, const Bitmap& picture) {
+    // The clipboard's last picture goes before the new one is made: a copy of a large photo
+    // then holds one clipboard image, not two.
+    QApplication::clipboard()->clear();
     clipBitmap.Assign(picture);
     auto* data = new QMimeData;
     data->setImageData(RgbImage(clipBitmap));
