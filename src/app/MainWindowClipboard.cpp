@@ -67,15 +67,9 @@ void TForm1::ToolButton21Click() {
         if (picture.Empty()) return;
         TChild* child = MakeDocument();
         try {
-            Bitmap& target = child->Picture();
-            const DrawState state = target.State(); // the document keeps its pen and brush
-            target = std::move(picture);
-            target.State() = state;
+            child->SetPicture(std::move(picture));
             child->setWindowTitle(QStringLiteral("Nowy_%1").arg(DocumentCount()));
-            child->WymX = target.Width();
-            child->WymY = target.Height();
             child->Modified = true;
-            child->PictureChanged();
             EnableDocumentCommands();
             child->FormResize();
         } catch (...) {

@@ -35,7 +35,6 @@ void TForm1::ShowRestoredPicture(TChild* child) {
     child->FormResize();
 }
 
-
 // The optimizer exports the active document's picture; it writes its own file.
 void TForm1::DoJPEGFile1Click() {
     TChild* child = ActiveChild();
