@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace rasto {
 
 namespace {
@@ -18,15 +20,22 @@ const char* const kHelpFile = "RastoHelp.hlp";
 
 void TForm1::Ssiadujco1Click() {
     // Horizontal tiling: up to three windows one above another across the whole width; more
-    // go into a grid. Minimised windows stay where they are.
+    // go into a grid. Minimised windows stay where they are, and a row at the bottom is left
+    // free for them.
     QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : ClientArea->subWindowList())
-        if (!w->isMinimized()) windows.append(w);
+    int iconRow = 0;
+    for (QMdiSubWindow* w : ClientArea->subWindowList()) {
+        if (w->isMinimized())
+            iconRow = std::max(iconRow, w->height());
+        else
+            windows.append(w);
+    }
     if (windows.size() > 3) {
         ClientArea->tileSubWindows();
         return;
     }
-    const QSize area = ClientArea->viewport()->size();
+    QSize area = ClientArea->viewport()->size();
+    area.setHeight(std::max(area.height() - iconRow, static_cast<int>(windows.size())));
     const int n = static_cast<int>(windows.size());
     for (int i = 0; i < n; ++i) {
         windows[i]->showNormal();

@@ -292,7 +292,7 @@ TEST_F(WindowCommandsTest, TilingStacksTheOpenWindowsAndLeavesMinimisedOnesAlone
         EXPECT_EQ(w->width(), area.width());
         top += w->height();
     }
-    EXPECT_EQ(top, area.height());
+    EXPECT_EQ(top, area.height() - m->height()); // the icon keeps its row
     EXPECT_TRUE(m->isMinimized());
     EXPECT_EQ(m->geometry(), iconPlace);
 }
