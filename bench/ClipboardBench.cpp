@@ -1,7 +1,7 @@
 // Copy and Paste of 12 and 48 megapixel pictures: the picture to and from the clipboard's Qt
 // image, and the whole Copy and Paste commands, beside a plain copy of the picture's bytes.
-// Each row also shows the process's peak memory (VmHWM); run one row per process
-// (--benchmark_filter) to read a row's own peak.
+// Each row also shows its peak memory (VmHWM), counted from what was resident once its picture
+// was made.
 #include "BenchSupport.h"
 #include "app/ChildU.h"
 #include "app/MainWindow.h"
@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 using namespace rasto;
@@ -22,11 +21,7 @@ QSize PictureSize(const benchmark::State& state) {
 }
 
 double PeakMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
-    return 0;
+    return static_cast<double>(bench::StatusKb("VmHWM:")) / 1024;
 }
 
 void Finish(benchmark::State& state, QSize size) {
@@ -36,6 +31,7 @@ void Finish(benchmark::State& state, QSize size) {
 
 void BM_PlainCopy(benchmark::State& state) {
     const QSize size = PictureSize(state);
+    bench::ResetPeak();
     bench::PlainCopy(state, static_cast<std::size_t>(size.width()) * size.height() * 4);
     state.counters["VmHWM_MB"] = PeakMegabytes();
 }
@@ -43,6 +39,7 @@ void BM_PlainCopy(benchmark::State& state) {
 void BM_PictureToClipboardImage(benchmark::State& state) {
     const QSize size = PictureSize(state);
     const Bitmap picture = bench::Photo(size.width(), size.height(), PixelFormat::Device);
+    bench::ResetPeak();
     for (auto _ : state) benchmark::DoNotOptimize(RgbImage(picture).constBits());
     Finish(state, size);
 }
@@ -50,6 +47,7 @@ void BM_PictureToClipboardImage(benchmark::State& state) {
 void BM_ClipboardImageToPicture(benchmark::State& state) {
     const QSize size = PictureSize(state);
     const QImage image = RgbImage(bench::Photo(size.width(), size.height(), PixelFormat::Device));
+    bench::ResetPeak();
     for (auto _ : state) benchmark::DoNotOptimize(DeviceBitmap(image).Bits());
     Finish(state, size);
 }
@@ -59,6 +57,7 @@ void BM_CopyCommand(benchmark::State& state) {
     TForm1 form;
     TChild* child = form.NewPicture(1, 1, 4, clWhite);
     child->Picture().Assign(bench::Photo(size.width(), size.height(), PixelFormat::Device));
+    bench::ResetPeak();
     for (auto _ : state) form.ToolButton19Click();
     Finish(state, size);
     child->Modified = false;
@@ -69,6 +68,7 @@ void BM_PasteCommand(benchmark::State& state) {
     TForm1 form;
     QApplication::clipboard()->setImage(
         RgbImage(bench::Photo(size.width(), size.height(), PixelFormat::Device)));
+    bench::ResetPeak();
     for (auto _ : state) {
         form.ToolButton21Click();
         state.PauseTiming();
