@@ -10,7 +10,7 @@
 // keeps the previous one. Started from the offset fields the failure only disables "OK";
 // started from any other control it reaches the program's error report.
 //
-// Controls keep their designer names as object names (Edit1, FontBox, Bold, FontSize, Panel1,
+// Controls keep their given names as object names (Edit1, FontBox, Bold, FontSize, Panel1,
 // Shadow, CheckBox1, GroupBox3, Edit2, Button2, Image1, Done, ...), so tests find them.
 #pragma once
 

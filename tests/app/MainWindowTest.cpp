@@ -475,7 +475,7 @@ TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutWhereDesigned) {
         const char* Name;
         QWidget* Control;
         QSize Size;
-        std::optional<QPoint> At; // in the panel, where the design fixes it
+        std::optional<QPoint> At; // its fixed place in the panel
     };
     const Place places[] = {
         {"Palette1", Form->Palette1, {62, 115}, std::nullopt},

@@ -31,8 +31,8 @@ Bitmap RotateRight90(const Bitmap& source);
 // The canvas's drawing of one bitmap onto another at (0, 0).
 void Draw(Bitmap& target, const Bitmap& source);
 
-// The command's steps 5 and 6 for the routine of that name (the noise command through a white
-// device-format bitmap; the line commands with spacing 1 and the pen colour).
+// What the command does to the picture with the routine of that name (the noise command through a
+// white device-format bitmap; the line commands with spacing 1 and the pen colour).
 void Command(const std::string& routine, Bitmap& picture, TColor pen, RandomGenerator& random);
 
 } // namespace rasto::reference

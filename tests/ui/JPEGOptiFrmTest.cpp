@@ -201,6 +201,9 @@ TEST_F(JPEGOptiTest, TheArrowsChangeTheDegree) {
 
 TEST_F(JPEGOptiTest, SwitchingEncodingRecompressesAndRestartsBothAnimations) {
     Open(Picture);
+    // Only the ticks below move the frames: the real timer would also tick while a trial runs
+    // longer than its period on a busy machine.
+    Dialog->Timer1->stop();
     for (int i = 0; i < 5; ++i) Dialog->Timer1Timer();
     ASSERT_NE(Dialog->NormalFrame, kNormalFrameCount);
 
