@@ -1,5 +1,6 @@
 #include "document/Files.h"
 #include "../formats/FormatTestSupport.h"
+#include "../support/AddressLimit.h"
 #include "document/FileKinds.h"
 #include "raster/Error.h"
 
@@ -15,9 +16,7 @@
 #include <fstream>
 #include <future>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -200,28 +199,15 @@ TEST(OpenPicture, AFileThatShrinksWhileReadGivesThePictureOrTheFailure) {
     EXPECT_EQ(pictures + failures, 40);
 }
 
-// The address space this process takes now (VmSize), in bytes.
-std::uint64_t AddressSpace() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    return 0;
-}
-
 // Saving as GIF or JPEG works from the picture itself, a row or a band at a time: under a limit
 // of the address space 16 MB above what the picture and the program take, a 6000 x 4000 4-bit
 // picture (12 MB) saves, although one byte a pixel (24 MB) or 24 bits a pixel (72 MB) of it would
 // not fit. Run in a child process, which the limit binds alone.
 TEST(EncodePicture, GifAndJpegNeedNoCopyOfThePicture) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
-#else
+    if (!RASTO_ADDRESS_LIMITS) GTEST_SKIP() << "no limit of the address space here";
     for (FileKind kind : {FileKind::Gif, FileKind::Jpeg}) {
         SCOPED_TRACE(kind == FileKind::Gif ? "GIF" : "JPEG");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const int status = rasto::test::ExitStatusInChild([kind] {
             // Bands of 100 rows in turn of two colours: a small file of either kind.
             auto bands = [](int width, int height) {
                 Bitmap b(width, height, PixelFormat::Bit4);
@@ -229,23 +215,13 @@ TEST(EncodePicture, GifAndJpegNeedNoCopyOfThePicture) {
                     for (int x = 0; x < width; ++x) b.SetRawPixel(x, y, (y / 100) % 2 ? 9 : 3);
                 return b;
             };
-            const Bitmap picture = bands(6000, 4000), small = bands(60, 400);
-            (void)EncodePicture(kind, small); // libjpeg and the allocator set up before the limit
-            const std::uint64_t limit = AddressSpace() + (16u << 20);
-            rlimit as{limit, limit};
-            setrlimit(RLIMIT_AS, &as);
-            try {
-                _exit(EncodePicture(kind, picture).size() > 100 ? 0 : 1);
-            } catch (...) {
-                _exit(2);
-            }
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no file, 2: it failed (no memory)";
+            const Bitmap picture = bands(6000, 4000);
+            (void)EncodePicture(kind, bands(60, 400)); // libjpeg and the allocator set up first
+            rasto::test::LimitAddressSpace(rasto::test::AddressSpace() + (16u << 20));
+            return EncodePicture(kind, picture).size() > 100 ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "1: no file, 100: it failed (no memory)";
     }
-#endif
 }
 
 } // namespace

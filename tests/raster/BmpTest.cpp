@@ -1,3 +1,4 @@
+#include "../support/AddressLimit.h"
 #include "raster/Bitmap.h"
 #include "raster/Error.h"
 #include "raster/Palettes.h"
@@ -8,9 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace rasto;
@@ -305,34 +303,23 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpBadFileTest, ::testing::ValuesIn(BadFiles()),
 // on the address space far below the declared size, the reader still says the file is not valid
 // instead of running out of memory. Run in a child process, which the limit binds alone.
 TEST(BmpTest, HugeDeclaredPicturesAreRefusedBeforeTheirMemoryIsTaken) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
-#else
+    if (!RASTO_ADDRESS_LIMITS) GTEST_SKIP() << "no limit of the address space here";
     const std::vector<std::vector<std::uint8_t>> files = {
         MakeBmp(16384, 16384, 24, 0, 0, std::vector<std::uint8_t>(10)), // 64 bytes in all
         MakeBmp(16384, 16384, 8, 1, 0, {255, 1, 0, 0, 255, 1}),         // RLE8 with no end
     };
     for (const auto& file : files) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            rlimit limit{256u << 20, 256u << 20};
-            setrlimit(RLIMIT_AS, &limit);
+        const int status = rasto::test::ExitStatusInChild([&] {
+            rasto::test::LimitAddressSpace(256u << 20);
             try {
                 Load(file);
             } catch (const Error& e) {
-                _exit(std::string(e.what()) == kInvalidBitmapText ? 0 : 1);
-            } catch (...) {
-                _exit(2);
+                return std::string(e.what()) == kInvalidBitmapText ? 0 : 1;
             }
-            _exit(3);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error, 2: no memory, 3: loaded";
+            return 2;
+        });
+        EXPECT_EQ(status, 0) << "1: another error, 2: loaded, 100: no memory";
     }
-#endif
 }
 
 TEST(BmpTest, RleThatRunsPastTheLinesIsCutNotWrapped) {
