@@ -90,4 +90,25 @@ Bitmap RotateRight90(const Bitmap& source, const Progress& progress = {});
 void RotateLeft90Into(const Bitmap& source, Bitmap& into, const Progress& progress = {});
 void RotateRight90Into(const Bitmap& source, Bitmap& into, const Progress& progress = {});
 
+// The ball tools: one shaded ball of filled discs centred on (x, y), the largest first, each disc
+// covering the box from (x - n - 1, y - n - 1) to (x + n + 1, y + n + 1), the larger corner
+// excluded, so that disc n spans columns x - n - 1 to x + n. Drawn through the bitmap's canvas
+// (its brush and pen are changed as each routine says); anything outside the bitmap is clipped.
+//
+// GreyBallDarkRim: size + 1 discs, n from size down to 0, grey 255 - 255 * n / size (integer
+// division): a black rim and a white centre. Leaves the pen clear. Size 0 paints nothing.
+void GreyBallDarkRim(int x, int y, Bitmap& bitmap, std::uint8_t size);
+// GreyBallLightRim: the same discs in grey 255 * n / size: a white rim, a black centre. Leaves the
+// brush and the pen solid. Size 0 paints nothing.
+void GreyBallLightRim(int x, int y, Bitmap& bitmap, std::uint8_t size);
+// ColourBall: `size` read as a signed byte s; s discs, n from s - 1 down to 0, each channel
+// centre + MulDiv(n, rim - centre, D) with D = max(s, 2) - 1, so the outermost disc has the rim
+// colour and the innermost the centre colour. Nothing for s of 0 or less. Leaves the brush and the
+// pen solid.
+void ColourBall(int x, int y, Bitmap& bitmap, std::uint8_t size, TColor centre, TColor rim);
+
+// a * b / c, computed exactly and rounded to the nearest integer, a half away from zero; c must
+// not be 0.
+int MulDiv(int a, int b, int c);
+
 } // namespace rasto

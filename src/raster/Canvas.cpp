@@ -733,4 +733,25 @@ void Canvas::Draw(int x, int y, const Bitmap& source, TColor transparent) {
     DrawBitmap(FBitmap, x, y, source, &transparent);
 }
 
+void ForEachOutlineRun(int width, int height, const Rect& r, bool ellipse,
+                       const std::function<void(int y, int x0, int x1)>& run) {
+    const Shape shape(NormalBox(r.Left, r.Top, r.Right, r.Bottom), ellipse);
+    const Box& box = shape.Bounds();
+    auto clipped = [&](i64 y, i64 a, i64 b) {
+        a = std::max<i64>(a, 0);
+        b = std::min<i64>(b, width - 1);
+        if (a <= b) run(static_cast<int>(y), static_cast<int>(a), static_cast<int>(b));
+    };
+    for (i64 y = std::max<i64>(box.T, 0); y < std::min<i64>(box.B, height); ++y) {
+        i64 xl, xr, il, ir;
+        if (!shape.Span(y, xl, xr)) continue;
+        if (!shape.Inner(y, il, ir)) {
+            clipped(y, xl, xr);
+            continue;
+        }
+        clipped(y, xl, std::max(il, xl) - 1);
+        clipped(y, std::min(ir, xr) + 1, xr);
+    }
+}
+
 } // namespace rasto

@@ -49,6 +49,8 @@
 
 #include "Bitmap.h"
 
+#include <functional>
+
 namespace rasto {
 
 inline constexpr int kCanvasCoordLimit = 1 << 24;
@@ -93,6 +95,13 @@ public:
 private:
     Bitmap& FBitmap;
 };
+
+// The pixels that a one-pixel outline of Rectangle or Ellipse with this box writes, whatever its
+// style, clipped to a picture of width x height: run(y, x0, x1) for each run of columns x0 to x1,
+// at most two a row, rows top to bottom. What a one-pixel outline changes can be saved and put
+// back through these runs alone.
+void ForEachOutlineRun(int width, int height, const Rect& box, bool ellipse,
+                       const std::function<void(int y, int x0, int x1)>& run);
 
 // The colour of a bitmap's bottom-left pixel: what a transparent bitmap leaves out when drawn.
 // FFFFFFFF, which no pixel holds, for an empty bitmap.
