@@ -129,20 +129,22 @@ void TPictureView::paintEvent(QPaintEvent* e) {
         p.fillRect(e->rect(), Qt::white);
         return;
     }
-    // Only the bitmap pixels under the exposed rectangle are drawn, stretched nearest-neighbour.
+    // Only the bitmap pixels under the exposed rectangles are drawn, stretched nearest-neighbour;
+    // a rubber band exposes a few thin rectangles, not the picture inside it.
     const double sx = static_cast<double>(width()) / bmp.Width();
     const double sy = static_cast<double>(height()) / bmp.Height();
-    const QRect r = e->rect();
-    const int x0 = std::max(0, static_cast<int>(std::floor(r.left() / sx)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(r.top() / sy)));
-    const int x1 = std::min(bmp.Width(), static_cast<int>(std::ceil((r.right() + 1) / sx)));
-    const int y1 = std::min(bmp.Height(), static_cast<int>(std::ceil((r.bottom() + 1) / sy)));
-    if (x1 <= x0 || y1 <= y0) return;
-    QRect source(x0, y0, x1 - x0, y1 - y0);
-    const QRectF target(x0 * sx, y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
-    const QImage img = DisplayImage(bmp, source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(target, img, QRectF(source));
+    for (const QRect& r : e->region()) {
+        const int x0 = std::max(0, static_cast<int>(std::floor(r.left() / sx)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(r.top() / sy)));
+        const int x1 = std::min(bmp.Width(), static_cast<int>(std::ceil((r.right() + 1) / sx)));
+        const int y1 = std::min(bmp.Height(), static_cast<int>(std::ceil((r.bottom() + 1) / sy)));
+        if (x1 <= x0 || y1 <= y0) continue;
+        QRect source(x0, y0, x1 - x0, y1 - y0);
+        const QRectF target(x0 * sx, y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
+        const QImage img = DisplayImage(bmp, source);
+        p.drawImage(target, img, QRectF(source));
+    }
 }
 
 // ---- the document window --------------------------------------------------------------------
@@ -264,14 +266,22 @@ void TChild::PictureChanged(const QRect& dirty) {
             .adjusted(-1, -1, 1, 1));
 }
 
-void TChild::ImageMouseDown(Qt::MouseButton, int, int) {}
-
-void TChild::ImageMouseMove(int x, int y) {
-    const double z = Zoom();
-    FForm1->SetPanelText(1, QStringLiteral("%1 x %2").arg(Round(x / z)).arg(Round(y / z)));
+Point TChild::ImagePoint(int x, int y) const {
+    // The zoom is read anew at each event: the magnifier changes it between them.
+    return rasto::ImagePoint(x, y, Zoom());
 }
 
-void TChild::ImageMouseUp(Qt::MouseButton, int, int) {}
+void TChild::ImageMouseDown(Qt::MouseButton button, int x, int y) {
+    FForm1->ToolPress(*this, ImagePoint(x, y), button);
+}
+
+void TChild::ImageMouseMove(int x, int y) {
+    FForm1->ToolMove(*this, ImagePoint(x, y));
+}
+
+void TChild::ImageMouseUp(Qt::MouseButton button, int x, int y) {
+    FForm1->ToolRelease(*this, ImagePoint(x, y), button);
+}
 
 void TChild::ImageMouseLeave() {
     if (!FClosing) FForm1->SetPanelText(1, QStringLiteral("-- x --"));

@@ -77,6 +77,9 @@ public:
     void FormCreate();
     void FormActivate();
     void FormResize();
+    // The mouse on the image control, in its pixels: mapped to image pixels (ImagePoint) and handed
+    // to the selected tool.
+    Point ImagePoint(int x, int y) const;
     void ImageMouseDown(Qt::MouseButton button, int x, int y);
     void ImageMouseMove(int x, int y);
     void ImageMouseUp(Qt::MouseButton button, int x, int y);

@@ -113,7 +113,7 @@ void TForm1::FormCreate() {
     setWindowTitle(AppTitle());
     // The program's icon: its palette in small, also on each document window.
     setWindowIcon(QIcon(QPixmap::fromImage(PalettePicture().scaled(16, 16))));
-    FCurrentTool = 0;
+    FCurrentTool = ToolId::tlArrow;
     for (int slot = 1; slot <= kCursorSlotCount; ++slot) ToolCursor(slot);
     for (QWidget* w : std::initializer_list<QWidget*>{Palette1, PenColor, BrushColor})
         w->setCursor(ToolCursor(crPobCol));
@@ -419,20 +419,21 @@ void TForm1::CreateFloatingPanels() {
     penLabel->setGeometry(6, 16, 110, 16);
     PenStyleBox = new QComboBox(ElipRect);
     PenStyleBox->setObjectName(QStringLiteral("PenStyleBox"));
-    PenStyleBox->addItems({QStringLiteral("Clear"), QStringLiteral("Dash"),
-                           QStringLiteral("DashDot"), QStringLiteral("DashDotDot"),
-                           QStringLiteral("Dot"), QStringLiteral("InsideFrame"),
-                           QStringLiteral("Solid")});
+    for (const PenStyleItem& item : PenStyleItems())
+        PenStyleBox->addItem(QString::fromUtf8(item.Text));
     PenStyleBox->setGeometry(6, 32, 113, 22);
     auto* brushLabel = new QLabel(QStringLiteral("Brush style:"), ElipRect);
     brushLabel->setGeometry(6, 56, 110, 16);
     BrushStyleBox = new QComboBox(ElipRect);
     BrushStyleBox->setObjectName(QStringLiteral("BrushStyleBox"));
-    BrushStyleBox->addItems({QStringLiteral("BDiagonal"), QStringLiteral("Clear"),
-                             QStringLiteral("Cross"), QStringLiteral("DiagCross"),
-                             QStringLiteral("FDiagonal"), QStringLiteral("Horizontal"),
-                             QStringLiteral("Solid"), QStringLiteral("Vertical")});
+    for (const BrushStyleItem& item : BrushStyleItems())
+        BrushStyleBox->addItem(QString::fromUtf8(item.Text));
     BrushStyleBox->setGeometry(6, 72, 113, 22);
+    // Drop-down lists the user may also type into; typed text picks no item.
+    for (QComboBox* box : {PenStyleBox, BrushStyleBox}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
 
     for (QLabel* strip : {OCapt, Label4}) strip->installEventFilter(this);
     PenSize->hide();
@@ -496,7 +497,7 @@ void TForm1::SetBrushColor(TColor color) {
 }
 
 void TForm1::EnableDocumentCommands() {
-    for (QToolButton* b : FToolButtons) b->setEnabled(true);
+    for (QAction* a : FToolActions) a->setEnabled(true);
     for (QAction* a : FEffectActions) a->setEnabled(true);
     for (QMenu* m : {Efekty1, Okno1, Narzdzia1, Obraz1}) m->menuAction()->setVisible(true);
     for (QAction* a : {Zapisz1, Zapiszjako1, Drukuj1}) a->setEnabled(true);
@@ -504,7 +505,7 @@ void TForm1::EnableDocumentCommands() {
 }
 
 void TForm1::ResetToNoDocument() {
-    for (QToolButton* b : FToolButtons) b->setEnabled(false);
+    for (QAction* a : FToolActions) a->setEnabled(false);
     for (QAction* a : FEffectActions) a->setEnabled(false);
     PenSize->hide();
     ElipRect->hide();

@@ -10,6 +10,7 @@
 
 #include "document/Undo.h"
 #include "raster/Bitmap.h"
+#include "tools/Tools.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -98,9 +99,21 @@ public:
     // True while an effect routine runs; commands that change or close a picture wait for it.
     bool RoutineRunning() const { return FRoutineRunning; }
 
-    // The selected tool (0 is the arrow).
-    std::uint8_t CurrentTool() const { return FCurrentTool; }
-    void SetCurrentTool(std::uint8_t tool) { FCurrentTool = tool; }
+    // The selected tool, and the drag state all documents share.
+    ToolId CurrentTool() const { return FCurrentTool; }
+    void SetCurrentTool(ToolId tool) { FCurrentTool = tool; }
+    const DragState& Drag() const { return FDrag; }
+    // The tool's button and menu item.
+    QAction* ToolAction(ToolId tool) const;
+    // A document's press, move and release on its picture, in image pixels.
+    void ToolPress(TChild& child, Point at, Qt::MouseButton button);
+    void ToolMove(TChild& child, Point at);
+    void ToolRelease(TChild& child, Point at, Qt::MouseButton button);
+    // What the tools ask of the frame: the undo snapshot of `child`, the hover swatch, the text.
+    void TakeToolSnapshot(TChild& child);
+    void ShowToolColor(TColor color);
+    TColor ToolColorShown() const;
+    void TextToolPress(TChild& child, Point at);
     // The bitmap handed to and taken from the clipboard.
     const Bitmap& ClipBitmap() const { return FClipBitmap; }
     // True while a floating panel is dragged by its caption strip.
@@ -184,6 +197,8 @@ public slots:
     void RunEffect(const EffectCommand& command);
     // Tools.
     void ToolButton4Click();
+    // The selection handler of every tool's button and menu item.
+    void SelectTool(ToolId tool);
     void PenSizeBarChange();
     // Window and help.
     void Ssiadujco1Click();
@@ -217,14 +232,15 @@ private:
     UndoHistory FUndo;
     bool FRoutineRunning = false;
     QProgressBar* FProgress = nullptr;
-    std::uint8_t FCurrentTool = 0;
+    ToolId FCurrentTool = ToolId::tlArrow;
+    DragState FDrag;
     Bitmap FClipBitmap;
     bool FPanelDrag = false;
     QPoint FPanelDragStart;
     // The commands of ToolBar2 (effects and the colour depth), enabled with the first document.
     std::vector<QAction*> FEffectActions;
-    // Every button of ToolBar3, for enabling them together.
-    std::vector<QToolButton*> FToolButtons;
+    // The tools of ToolBar3 and the "&Narzędzia" menu, in their order.
+    std::vector<QAction*> FToolActions;
 
     void FormCreate();
     void CreateMenusAndBars();

@@ -1,14 +1,22 @@
-// TForm1: the tools bar and the "&Narzędzia" menu.
+// TForm1: the tools bar and the "&Narzędzia" menu, built from the tool table; the selection of a
+// tool, the size slider, and the window side of the tools' press, move and release.
 #include "MainWindow.h"
 
 #include "ChildU.h"
 #include "Cursors.h"
-
+#include "Hint.h"
+#include "QtColor.h"
+#include "raster/Numeric.h"
 #include "ui/ExTrackBar.h"
+
 #include <QAction>
+#include <QActionGroup>
 #include <QBitmap>
+#include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -16,36 +24,28 @@ namespace rasto {
 
 namespace {
 
-struct ToolCommand {
-    const char* Button;
-    const char* MenuItem;
-    const char* Caption;
-    const char* Hint;
-    const char* Glyph; // the button's picture when the tool has no cursor of its own
-    int CursorSlot;    // the tool's cursor, whose drawing is also the button's picture
-};
+// The button's picture of the tools without a cursor of their own.
+const char* Glyph(ToolId id) {
+    switch (id) {
+    case ToolId::tlArrow:
+        return "↖";
+    case ToolId::tlBallGrey:
+        return "●";
+    default:
+        return "◉";
+    }
+}
 
-// In the order of ToolBar3, top to bottom, and of the menu.
-constexpr ToolCommand kToolCommands[] = {
-    {"ToolButton4", "Nic1", "Nic  [:-)]", "Strzałka|Strzałka", "↖", 0},
-    {"ToolButton44", "Ucinanie1", "Ucinanie", "Utnij|Ucina niezaznaczony fragment", "⌗", 11},
-    {"ToolButton10", "Lupa1", "Lupa", "Lupa|Lupa", "⚲", 7},
-    {"ToolButton5", "Pdzel1", "Pędzel", "Pędzel|Pędzel", "🖌", 2},
-    {"ToolButton6", "Owek1", "Ołówek", "Ołówek|Ołówek", "✎", 8},
-    {"ToolButton14", "Areograf1", "Aerograf", "Aerograf|Aerograf", "∴", 1},
-    {"ToolButton7", "Wypenianie1", "Wypełnianie", "Wypełnienie kolorem|Wypełnienie kolorem", "◧",
-     10},
-    {"ToolButton9", "Gumka1", "Gumka", "Gumka|Gumka", "▭", 6},
-    {"ToolButton11", "Pobierzkolor1", "Pobierz kolor", "Pobierz kolor|Pobierz kolor", "⊙", 9},
-    {"ToolButton13", "Tekst1", "Tekst", "Tekst|Tekst", "A", 5},
-    {"ToolButton8", "KoolubElipsa1", "Koło lub Elipsa", "Koło lub Elipsa|Koło lub Elipsa", "○", 3},
-    {"ToolButton12", "KwadratlubProstokt1", "Kwadrat lub Prostokąt",
-     "Kwadrat lub Prostokąt|Kwadrat lub Prostokąt", "□", 4},
-    {"ToolButton43", "KulkaCzanobiaa1", "Kulka [Czano Biała]",
-     "Kulka [Biało czarna]|Kulka [Biało czarna]", "●", 0},
-    {"ToolButton45", "KulkaDowolnekolory1", "Kulka [Dowolne kolory]",
-     "Kulka [Dowolny kolor]|Kulka [Dowolny kolor]", "◉", 0},
-};
+QIcon GlyphIcon(const char* glyph) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f = p.font();
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
+    return QIcon(pm);
+}
 
 // The cursor's drawing as a picture: black and white where its mask is set, clear elsewhere.
 QIcon CursorIcon(const QCursor& cursor) {
@@ -60,6 +60,77 @@ QIcon CursorIcon(const QCursor& cursor) {
     return QIcon(QPixmap::fromImage(icon));
 }
 
+std::optional<MouseButton> ToolButtonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton:
+        return MouseButton::Left;
+    case Qt::RightButton:
+        return MouseButton::Right;
+    case Qt::MiddleButton:
+        return MouseButton::Middle;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The tools' view of the window: one document and the frame around it.
+class DocumentToolHost : public ToolHost {
+public:
+    DocumentToolHost(TForm1& form, TChild& child) : FForm(form), FChild(child) {}
+
+    Bitmap& Picture() override { return FChild.Picture(); }
+    void TakeUndoSnapshot() override { FForm.TakeToolSnapshot(FChild); }
+    void SetModified() override { FChild.Modified = true; }
+    void PictureChanged(const Rect& r) override {
+        if (r.Right > r.Left && r.Bottom > r.Top)
+            FChild.PictureChanged(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    }
+    void PictureResized() override {
+        FChild.WymX = FChild.Picture().Width();
+        FChild.WymY = FChild.Picture().Height();
+        StretchToZoom();
+    }
+    void SetPanelText(int panel, const std::string& text) override {
+        FForm.SetPanelText(panel, QString::fromStdString(text));
+    }
+    TColor PenSwatch() const override { return FForm.CurrentPenColor(); }
+    TColor BrushSwatch() const override { return FForm.CurrentBrushColor(); }
+    void SetPenColor(TColor c) override { FForm.SetPenColor(c); }
+    void SetBrushColor(TColor c) override { FForm.SetBrushColor(c); }
+    void ShowColor(TColor c) override { FForm.ShowToolColor(c); }
+    TColor ShownColor() const override { return FForm.ToolColorShown(); }
+    int SliderPosition() const override { return FForm.PenSizeBar->value(); }
+    std::optional<PenStyle> ShapePenStyle() const override {
+        const int i = FForm.PenStyleBox->findText(FForm.PenStyleBox->currentText());
+        if (i < 0) return std::nullopt;
+        return PenStyleItems()[static_cast<std::size_t>(i)].Style;
+    }
+    std::optional<BrushStyle> ShapeBrushStyle() const override {
+        const int i = FForm.BrushStyleBox->findText(FForm.BrushStyleBox->currentText());
+        if (i < 0) return std::nullopt;
+        return BrushStyleItems()[static_cast<std::size_t>(i)].Style;
+    }
+    std::string ZoomText() const override { return FChild.Edit1.toStdString(); }
+    void SetZoomText(const std::string& text) override {
+        FChild.Edit1 = QString::fromStdString(text);
+        StretchToZoom();
+        FForm.SetPanelText(2, QStringLiteral("%1%").arg(Round(FChild.Zoom() * 100.0)));
+    }
+    void PlaceText(Point at) override { FForm.TextToolPress(FChild, at); }
+
+private:
+    // The image control stretches its picture to zoom x the true size, rounded, and is centred.
+    void StretchToZoom() {
+        const double z = FChild.Zoom();
+        FChild.SetImageSize(static_cast<int>(Round(z * FChild.WymX)),
+                            static_cast<int>(Round(z * FChild.WymY)));
+        FChild.Image->update();
+    }
+
+    TForm1& FForm;
+    TChild& FChild;
+};
+
 } // namespace
 
 void TForm1::CreateToolCommands() {
@@ -69,49 +140,107 @@ void TForm1::CreateToolCommands() {
     ToolBar3->setMovable(false);
     ToolBar3->setFloatable(false);
     ToolBar3->setIconSize(QSize(16, 16));
-    for (const ToolCommand& t : kToolCommands) {
-        auto* button = new QToolButton(ToolBar3);
-        button->setObjectName(QLatin1String(t.Button));
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setAutoExclusive(true);
+    // The buttons are one group: pressing one raises the others.
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const ToolInfo& t : Tools()) {
+        QAction* action = AddItem(
+            Narzdzia1, t.MenuItem, QString::fromUtf8(t.Caption), QString(), nullptr,
+            QString::fromUtf8(t.ShortHint) + QLatin1Char('|') + QString::fromUtf8(t.LongHint));
+        action->setCheckable(true);
+        action->setActionGroup(group);
+        action->setIcon(t.Cursor > 0 ? CursorIcon(ToolCursor(t.Cursor)) : GlyphIcon(Glyph(t.Id)));
+        const ToolId id = t.Id;
+        connect(action, &QAction::triggered, this, [this, id] { SelectTool(id); });
+        QToolButton* button = AddButton(ToolBar3, t.Button, action);
         button->setFixedSize(24, 24);
-        if (t.CursorSlot > 0)
-            button->setIcon(CursorIcon(ToolCursor(t.CursorSlot)));
-        else
-            button->setText(QString::fromUtf8(t.Glyph));
-        const QString hint = QString::fromUtf8(t.Hint);
-        const int bar = hint.indexOf(QLatin1Char('|'));
-        button->setToolTip(hint.left(bar));
-        button->setStatusTip(hint.mid(bar + 1));
-        ToolBar3->addWidget(button);
-        FToolButtons.push_back(button);
-        QAction* item = new QAction(QString::fromUtf8(t.Caption), this);
-        item->setObjectName(QLatin1String(t.MenuItem));
-        Narzdzia1->addAction(item);
-        // Item and button share one selection handler.
-        auto select = [this, button] {
-            button->setChecked(true);
-            if (button == ToolButton4) ToolButton4Click();
-        };
-        connect(button, &QToolButton::clicked, this, select);
-        connect(item, &QAction::triggered, this, select);
+        FToolActions.push_back(action);
     }
-    ToolButton4 = FToolButtons.front();
-    ToolButton4->setChecked(true);
+    ToolButton4 = findChild<QToolButton*>(QLatin1String(Tool(ToolId::tlArrow).Button));
+    FToolActions.front()->setChecked(true);
+}
+
+QAction* TForm1::ToolAction(ToolId tool) const {
+    for (QAction* a : FToolActions)
+        if (a->objectName() == QLatin1String(rasto::Tool(tool).MenuItem)) return a;
+    return nullptr;
 }
 
 void TForm1::ToolButton4Click() {
-    ToolButton4->setChecked(true);
-    FCurrentTool = 0;
-    PenSize->hide();
-    ElipRect->hide();
-    if (TChild* c = ActiveChild()) c->Image->unsetCursor();
+    SelectTool(ToolId::tlArrow);
+}
+
+void TForm1::SelectTool(ToolId tool) {
+    const ToolInfo& t = Tool(tool);
+    ToolAction(tool)->setChecked(true);
+    // Before the slider moves, so that PenSizeBarChange sees the new tool.
+    FCurrentTool = tool;
+    if (t.Panel == OptionPanel::PenSize) OCapt->setText(QString::fromUtf8(t.PanelCaption));
+    if (t.Panel == OptionPanel::ElipRect) {
+        PenStyleBox->setCurrentIndex(PenStyleBox->findText(QStringLiteral("Solid")));
+        BrushStyleBox->setCurrentIndex(BrushStyleBox->findText(QStringLiteral("Clear")));
+    }
+    PenSize->setVisible(t.Panel == OptionPanel::PenSize);
+    ElipRect->setVisible(t.Panel == OptionPanel::ElipRect);
+    if (t.SliderDefault > 0) {
+        PenSizeBar->setValue(t.SliderDefault);
+        // Also when the slider stood there already: the size must reach the document's pen.
+        if (t.SizeIsPenWidth) PenSizeBarChange();
+    }
+    if (TChild* c = ActiveChild()) {
+        if (t.Cursor == kArrowCursor)
+            c->Image->unsetCursor();
+        else if (t.Cursor == kCrossCursor)
+            c->Image->setCursor(Qt::CrossCursor);
+        else
+            c->Image->setCursor(ToolCursor(t.Cursor));
+    }
 }
 
 void TForm1::PenSizeBarChange() {
+    // The colour ball reads the size as a signed byte. Lowering the maximum below the position
+    // pulls the position down, which runs this handler once more.
+    PenSizeBar->setMaximum(FCurrentTool == ToolId::tlBallColour ? 127 : 255);
     WPenSize->setText(QStringLiteral("%1 px").arg(PenSizeBar->value()));
     if (TChild* c = ActiveChild()) c->Picture().State().Pen.Width = PenSizeBar->value();
+}
+
+void TForm1::TakeToolSnapshot(TChild& child) {
+    FUndo.TakeUndoSnapshot(child.Picture(), child.Id());
+    UpdateUndoCommands();
+}
+
+void TForm1::ShowToolColor(TColor color) {
+    ShowPickedColor(color);
+}
+
+TColor TForm1::ToolColorShown() const {
+    return FromQColor(AColorPanel->palette().color(QPalette::Window));
+}
+
+// The text tool's press: its dialog, then the text put at `at`. Filled in by the text tool.
+void TForm1::TextToolPress(TChild& child, Point at) {
+    (void)child;
+    (void)at;
+}
+
+void TForm1::ToolPress(TChild& child, Point at, Qt::MouseButton button) {
+    const std::optional<MouseButton> b = ToolButtonOf(button);
+    if (!b) return;
+    DocumentToolHost host(*this, child);
+    Guarded([&] { rasto::ToolPress(FCurrentTool, FDrag, host, at, *b); });
+}
+
+void TForm1::ToolMove(TChild& child, Point at) {
+    DocumentToolHost host(*this, child);
+    Guarded([&] { rasto::ToolMove(FCurrentTool, FDrag, host, at); });
+}
+
+void TForm1::ToolRelease(TChild& child, Point at, Qt::MouseButton button) {
+    const std::optional<MouseButton> b = ToolButtonOf(button);
+    if (!b) return;
+    DocumentToolHost host(*this, child);
+    Guarded([&] { rasto::ToolRelease(FCurrentTool, FDrag, host, at, *b); });
 }
 
 } // namespace rasto

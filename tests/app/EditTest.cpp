@@ -40,11 +40,11 @@ protected:
 TEST_F(EditTest, EffectFrameSelectsTheArrowTakesTheSnapshotAndMarksModified) {
     const Bitmap before = Gradient(6, 4);
     TChild* d = WithPicture(before);
-    Form->SetCurrentTool(5);
+    Form->SetCurrentTool(ToolId::tlFill);
     Button("ToolButton7")->setChecked(true);
     Form->PenSize->show();
     Form->RunEffect(Effect("ToolButton28")); // negative
-    EXPECT_EQ(Form->CurrentTool(), 0);
+    EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
     EXPECT_FALSE(Form->PenSize->isVisible());
     EXPECT_TRUE(d->Modified);
@@ -181,10 +181,10 @@ TEST_F(EditTest, LightenKeepsTheFormatAndItsShortcutWorksWithTheMenuClosed) {
     const Palette palette = d->Picture().GetPalette();
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Form->SetCurrentTool(3);
+    Form->SetCurrentTool(ToolId::tlPencil);
     QTest::keyClick(Form.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_TRUE(d->Modified);
-    EXPECT_EQ(Form->CurrentTool(), 0);
+    EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
     EXPECT_EQ(d->Picture().Format(), PixelFormat::Bit8);
     EXPECT_EQ(d->Picture().GetPalette(), palette);
     EXPECT_TRUE(UndoOn());
@@ -265,14 +265,14 @@ class DepthTest : public EditTest, public ::testing::WithParamInterface<DepthCas
 TEST_P(DepthTest, ItemConvertsAndUndoBringsTheColoursBack) {
     const Bitmap before = Gradient(7, 3);
     TChild* d = WithPicture(before);
-    Form->SetCurrentTool(2);
+    Form->SetCurrentTool(ToolId::tlBrush);
     Form->findChild<QAction*>(QLatin1String(GetParam().Name))->trigger();
     EXPECT_EQ(d->Picture().Format(), GetParam().Format);
     Bitmap expected = before;
     expected.SetPixelFormat(GetParam().Format);
     EXPECT_TRUE(SamePicture(d->Picture(), expected));
     EXPECT_TRUE(d->Modified);
-    EXPECT_EQ(Form->CurrentTool(), 2); // the tool stays
+    EXPECT_EQ(Form->CurrentTool(), ToolId::tlBrush); // the tool stays
     EXPECT_EQ(Form->PanelText(3), QString());
     EXPECT_TRUE(UndoOn());
     Form->ToolButton20Click();
@@ -295,9 +295,9 @@ TEST_F(EditTest, ClearFillsWithTheBrushColourInTheDeviceFormat) {
     const Bitmap before = Gradient(1, 6, PixelFormat::Bit8);
     TChild* d = WithPicture(before);
     Form->SetBrushColor(clRed);
-    Form->SetCurrentTool(4);
+    Form->SetCurrentTool(ToolId::tlAirbrush);
     Form->Wyczy1->trigger();
-    EXPECT_EQ(Form->CurrentTool(), 0);
+    EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
     EXPECT_EQ(d->Picture().Format(), PixelFormat::Device);
     for (int y = 0; y < 6; ++y) EXPECT_EQ(d->Picture().Pixel(0, y), clRed);
     EXPECT_EQ(d->WymY, 6);

@@ -247,7 +247,7 @@ TEST_F(EnablingTest, AtStartOnlyTheCommandsWithoutADocumentWork) {
     ExpectUndoRedo(false, false);
     EXPECT_FALSE(Button("ToolButton21")->isEnabled());
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
-    EXPECT_EQ(Form->CurrentTool(), 0);
+    EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
     EXPECT_FALSE(Form->PenSize->isVisible());
     EXPECT_FALSE(Form->ElipRect->isVisible());
 }
@@ -269,7 +269,7 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
     ExpectCopyCut(true);
 
     // Some tool state the reset must undo.
-    Form->SetCurrentTool(5);
+    Form->SetCurrentTool(ToolId::tlFill);
     Button("ToolButton7")->setChecked(true);
     Form->PenSize->show();
     Form->SetPanelText(1, QStringLiteral("3 x 4"));
@@ -280,7 +280,7 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
     ExpectDocumentCommands(false);
     ExpectUndoRedo(false, false);
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
-    EXPECT_EQ(Form->CurrentTool(), 0);
+    EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
     EXPECT_FALSE(Form->PenSize->isVisible());
     EXPECT_EQ(Form->PanelText(1), QString());
     EXPECT_EQ(Form->PanelText(2), QString());

@@ -1,0 +1,371 @@
+// The tools through the real windows: the tool bar and menu, the option panels, and simulated
+// mouse events on a document's image at zoom 1 and at zoom 2.
+#include "ShellFixture.h"
+
+#include "app/Cursors.h"
+#include "effects/EffectCommands.h"
+#include "ui/ExTrackBar.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace rasto;
+
+namespace {
+
+class ToolsWindowTest : public ShellTest {
+protected:
+    // A white 24-bit document of w x h shown at `zoom` ("1,0", "2,0").
+    TChild* Doc(int w, int h, const char* zoom = "1,0") {
+        TChild* d = New(w, h, 4, clWhite);
+        d->Modified = false;
+        if (QString::fromLatin1(zoom) != QStringLiteral("1,0")) {
+            d->Edit1 = QString::fromLatin1(zoom);
+            d->SetImageSize(static_cast<int>(w * d->Zoom()), static_cast<int>(h * d->Zoom()));
+        }
+        QApplication::processEvents();
+        return d;
+    }
+    void Select(const char* button) { Button(button)->click(); }
+    // Control pixels of image pixel (x, y).
+    static QPoint At(TChild* d, int x, int y) {
+        const double z = d->Zoom();
+        return QPoint(static_cast<int>(x * z), static_cast<int>(y * z));
+    }
+    void Press(TChild* d, int x, int y, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mousePress(d->Image, b, Qt::NoModifier, At(d, x, y));
+    }
+    void MoveTo(TChild* d, int x, int y) { QTest::mouseMove(d->Image, At(d, x, y)); }
+    void Release(TChild* d, int x, int y, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mouseRelease(d->Image, b, Qt::NoModifier, At(d, x, y));
+    }
+    void Drag(TChild* d, QPoint from, QPoint to, Qt::MouseButton b = Qt::LeftButton) {
+        Press(d, from.x(), from.y(), b);
+        MoveTo(d, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
+        MoveTo(d, to.x(), to.y());
+        Release(d, to.x(), to.y(), b);
+    }
+    bool UndoOn() const { return Form->Cofnij1->isEnabled(); }
+};
+
+const char* const kZooms[] = {"1,0", "2,0"};
+
+} // namespace
+
+TEST_F(ToolsWindowTest, BarAndMenuShareOneActionPerToolAndStartWithTheArrow) {
+    const auto tools = Tools();
+    const QList<QAction*> items = Form->Narzdzia1->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(tools.size()));
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        QToolButton* b = Button(tools[i].Button);
+        ASSERT_NE(b, nullptr) << tools[i].Button;
+        EXPECT_EQ(b->defaultAction(), items[static_cast<qsizetype>(i)]) << tools[i].Button;
+        EXPECT_EQ(items[static_cast<qsizetype>(i)]->objectName(), QLatin1String(tools[i].MenuItem));
+        EXPECT_EQ(items[static_cast<qsizetype>(i)]->text(), QString::fromUtf8(tools[i].Caption));
+        EXPECT_FALSE(b->isEnabled()) << "no document yet";
+    }
+    EXPECT_TRUE(Button("ToolButton4")->isChecked());
+    EXPECT_FALSE(Form->Narzdzia1->menuAction()->isVisible());
+    Doc(20, 20);
+    EXPECT_TRUE(Button("ToolButton5")->isEnabled());
+    EXPECT_TRUE(Form->Narzdzia1->menuAction()->isVisible());
+    // The menu item selects as the button does, and one button is down at a time.
+    Item("Pdzel1")->trigger();
+    EXPECT_EQ(Form->CurrentTool(), ToolId::tlBrush);
+    EXPECT_TRUE(Button("ToolButton5")->isChecked());
+    EXPECT_FALSE(Button("ToolButton4")->isChecked());
+}
+
+TEST_F(ToolsWindowTest, SelectionSetsPanelCaptionSliderAndCursor) {
+    struct Case {
+        const char* Button;
+        bool PenSize, ElipRect;
+        const char* Caption;
+        int Slider; // 0: unchanged
+        Qt::CursorShape Shape;
+        int Slot;
+    };
+    const Case cases[] = {
+        {"ToolButton5", true, false, "Pen Size:", 10, Qt::BitmapCursor, crBrush},
+        {"ToolButton6", false, false, nullptr, 1, Qt::BitmapCursor, crPen},
+        {"ToolButton14", true, false, "Aero Size:", 20, Qt::BitmapCursor, crAero},
+        {"ToolButton9", true, false, "Gum Size:", 50, Qt::BitmapCursor, crGum},
+        {"ToolButton43", true, false, "Bulb Size:", 12, Qt::CrossCursor, 0},
+        {"ToolButton8", false, true, nullptr, 0, Qt::BitmapCursor, crEllip},
+        {"ToolButton12", false, true, nullptr, 0, Qt::BitmapCursor, crRect},
+        {"ToolButton7", false, false, nullptr, 0, Qt::BitmapCursor, crFill},
+        {"ToolButton44", false, false, nullptr, 0, Qt::BitmapCursor, crCrop},
+        {"ToolButton4", false, false, nullptr, 0, Qt::ArrowCursor, 0},
+    };
+    TChild* d = Doc(20, 20);
+    for (const Case& c : cases) {
+        Form->PenSizeBar->setValue(77);
+        Form->PenStyleBox->setCurrentIndex(0);
+        Select(c.Button);
+        EXPECT_EQ(Form->PenSize->isVisible(), c.PenSize) << c.Button;
+        EXPECT_EQ(Form->ElipRect->isVisible(), c.ElipRect) << c.Button;
+        if (c.Caption) {
+            EXPECT_EQ(Form->OCapt->text(), QString::fromUtf8(c.Caption));
+        }
+        EXPECT_EQ(Form->PenSizeBar->value(), c.Slider ? c.Slider : 77) << c.Button;
+        EXPECT_EQ(d->Image->cursor().shape(), c.Shape) << c.Button;
+        if (c.Slot) {
+            EXPECT_EQ(d->Image->cursor().hotSpot(), ToolCursor(c.Slot).hotSpot()) << c.Button;
+        }
+        if (c.ElipRect) {
+            EXPECT_EQ(Form->PenStyleBox->currentText(), QStringLiteral("Solid"));
+            EXPECT_EQ(Form->BrushStyleBox->currentText(), QStringLiteral("Clear"));
+        }
+    }
+}
+
+TEST_F(ToolsWindowTest, ColourBallLowersTheSliderMaximumOnlyThroughAChange) {
+    TChild* d = Doc(20, 20);
+    // From the grey ball the slider already stands at 12: no change, the maximum stays.
+    Select("ToolButton43");
+    Select("ToolButton45");
+    EXPECT_EQ(Form->PenSizeBar->value(), 12);
+    EXPECT_EQ(Form->PenSizeBar->maximum(), 255);
+    // Until the user moves the slider.
+    Form->PenSizeBar->setValue(200);
+    EXPECT_EQ(Form->PenSizeBar->maximum(), 127);
+    EXPECT_EQ(Form->PenSizeBar->value(), 127);
+    EXPECT_EQ(Form->WPenSize->text(), QStringLiteral("127 px"));
+    EXPECT_EQ(d->Picture().State().Pen.Width, 127);
+    // From another tool the slider moves to 12, and the change lowers the maximum.
+    Select("ToolButton5");
+    EXPECT_EQ(Form->PenSizeBar->maximum(), 255);
+    Select("ToolButton45");
+    EXPECT_EQ(Form->PenSizeBar->value(), 12);
+    EXPECT_EQ(Form->PenSizeBar->maximum(), 127);
+}
+
+TEST_F(ToolsWindowTest, EraserAfterARectangleGetsItsWidthBack) {
+    TChild* d = Doc(80, 60);
+    Select("ToolButton9");
+    Select("ToolButton12");
+    Drag(d, {10, 10}, {30, 30});
+    EXPECT_EQ(d->Picture().State().Pen.Width, 1);
+    Select("ToolButton9");
+    EXPECT_EQ(Form->PenSizeBar->value(), 50);
+    EXPECT_EQ(d->Picture().State().Pen.Width, 50);
+}
+
+class ToolsAtZoomTest : public ToolsWindowTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ToolsAtZoomTest, PencilClickSetsThePixelUnderThePointer) {
+    TChild* d = Doc(40, 30, GetParam());
+    Form->SetPenColor(clRed);
+    Form->SetBrushColor(clBlue);
+    Select("ToolButton6");
+    const struct {
+        Qt::MouseButton Button;
+        int X;
+        TColor Color;
+    } cases[] = {
+        {Qt::LeftButton, 5, clRed}, {Qt::RightButton, 9, clBlue}, {Qt::MiddleButton, 13, clWhite}};
+    for (const auto& c : cases) {
+        Press(d, c.X, 7, c.Button);
+        Release(d, c.X, 7, c.Button);
+        EXPECT_EQ(d->Picture().Pixel(c.X, 7), c.Color) << c.X;
+        EXPECT_EQ(d->Picture().Pixel(c.X + 1, 7), clWhite) << c.X;
+        EXPECT_EQ(d->Picture().Pixel(c.X, 8), clWhite) << c.X;
+    }
+    EXPECT_TRUE(d->Modified);
+    EXPECT_TRUE(UndoOn());
+    EXPECT_EQ(Form->PanelText(1), QStringLiteral("13 x 7"));
+}
+
+TEST_P(ToolsAtZoomTest, ArrowMagnifierAndPickerPressesTakeNoSnapshot) {
+    TChild* d = Doc(40, 30, GetParam());
+    d->Picture().SetPixel(3, 4, clRed);
+    for (const char* b : {"ToolButton4", "ToolButton11", "ToolButton10"}) {
+        Select(b);
+        Press(d, 3, 4);
+        Release(d, 3, 4);
+        EXPECT_FALSE(d->Modified) << b;
+        EXPECT_FALSE(UndoOn()) << b;
+    }
+    EXPECT_EQ(Form->CurrentPenColor(), clRed); // the picker's left click
+}
+
+TEST_P(ToolsAtZoomTest, MiddleButtonBrushRecordsButDrawsNothing) {
+    TChild* d = Doc(40, 30, GetParam());
+    Select("ToolButton5");
+    const Bitmap before = d->Picture();
+    Drag(d, {5, 5}, {30, 20}, Qt::MiddleButton);
+    EXPECT_TRUE(SamePicture(d->Picture(), before));
+    EXPECT_TRUE(d->Modified);
+    EXPECT_TRUE(UndoOn());
+}
+
+TEST_P(ToolsAtZoomTest, RectangleDragShowsTheBandInPanelThree) {
+    TChild* d = Doc(80, 60, GetParam());
+    Form->SetPenColor(clGreen);
+    Select("ToolButton12");
+    Press(d, 10, 10);
+    EXPECT_EQ(Form->PanelText(3), QStringLiteral("(10, 10) -> (0, 0)"));
+    MoveTo(d, 30, 20);
+    MoveTo(d, 50, 30);
+    EXPECT_EQ(Form->PanelText(3), QStringLiteral("(10, 10) -> (50, 30)"));
+    Release(d, 50, 30);
+    EXPECT_EQ(Form->PanelText(3), QString());
+    const Bitmap& p = d->Picture();
+    EXPECT_EQ(p.Pixel(10, 10), clGreen);
+    EXPECT_EQ(p.Pixel(49, 29), clGreen);
+    EXPECT_EQ(p.Pixel(30, 10), clGreen);
+    EXPECT_EQ(p.Pixel(50, 30), clWhite);
+    EXPECT_EQ(p.Pixel(30, 20), clWhite);
+    EXPECT_EQ(p.Pixel(20, 15), clWhite); // the first band left nothing
+}
+
+TEST_P(ToolsAtZoomTest, FillInsideAnOutlineAndWithTheRightButton) {
+    TChild* d = Doc(60, 40, GetParam());
+    Form->SetPenColor(clBlack);
+    Select("ToolButton12");
+    Drag(d, {5, 5}, {30, 25});
+    Form->SetPenColor(clRed);
+    Form->SetBrushColor(clBlue);
+    Select("ToolButton7");
+    Press(d, 10, 10, Qt::RightButton);
+    Release(d, 10, 10, Qt::RightButton);
+    EXPECT_EQ(d->Picture().Pixel(10, 10), clRed);
+    EXPECT_EQ(d->Picture().Pixel(5, 5), clBlack);
+    EXPECT_EQ(d->Picture().Pixel(40, 30), clWhite);
+}
+
+TEST_P(ToolsAtZoomTest, PickerShowsPureRedAndSetsTheSwatches) {
+    TChild* d = Doc(40, 30, GetParam());
+    d->Picture().SetPixel(6, 6, clRed);
+    Select("ToolButton11");
+    MoveTo(d, 6, 6);
+    EXPECT_EQ(Form->RValue->text(), QStringLiteral("255"));
+    EXPECT_EQ(Form->GValue->text(), QStringLiteral("0"));
+    EXPECT_EQ(Form->BValue->text(), QStringLiteral("0"));
+    Press(d, 6, 6, Qt::RightButton);
+    Release(d, 6, 6, Qt::RightButton);
+    EXPECT_EQ(Form->CurrentBrushColor(), clRed);
+    EXPECT_EQ(Form->CurrentPenColor(), clBlack);
+    Press(d, 6, 6);
+    Release(d, 6, 6);
+    EXPECT_EQ(Form->CurrentPenColor(), clRed);
+    EXPECT_EQ(d->Picture().State().Pen.Color, clRed);
+    d->ImageMouseLeave();
+    EXPECT_EQ(Form->RValue->text(), QStringLiteral("--"));
+    EXPECT_EQ(Form->PanelText(1), QStringLiteral("-- x --"));
+}
+
+TEST_P(ToolsAtZoomTest, CropKeepsTheDraggedRectangle) {
+    TChild* d = Doc(60, 40, GetParam());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) d->Picture().SetPixel(x, y, RGB(x * 4, y * 6, 7));
+    const Bitmap before = d->Picture();
+    Select("ToolButton44");
+    Drag(d, {40, 30}, {10, 10});
+    ASSERT_EQ(d->Picture().Width(), 30);
+    ASSERT_EQ(d->Picture().Height(), 20);
+    EXPECT_EQ(d->WymX, 30);
+    EXPECT_EQ(d->WymY, 20);
+    EXPECT_EQ(d->Picture().Pixel(0, 0), before.Pixel(10, 10));
+    EXPECT_EQ(d->Picture().Pixel(29, 19), before.Pixel(39, 29));
+    const double z = d->Zoom();
+    EXPECT_EQ(d->ImageSize(), QSize(static_cast<int>(30 * z), static_cast<int>(20 * z)));
+    EXPECT_TRUE(UndoOn());
+    Form->ToolButton20Click();
+    EXPECT_EQ(d->Picture().Width(), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, ToolsAtZoomTest, ::testing::ValuesIn(kZooms),
+                         [](const auto& info) { return info.param[0] == '1' ? "One" : "Two"; });
+
+TEST_F(ToolsWindowTest, PointerColumnsMapToImageColumnsAtZoomTwo) {
+    TChild* d = Doc(40, 30, "2,0");
+    for (auto [pointer, image] : {std::pair{3, 2}, {4, 2}, {5, 2}, {7, 4}, {1, 0}}) {
+        QTest::mouseMove(d->Image, QPoint(pointer, 9));
+        EXPECT_EQ(Form->PanelText(1), QStringLiteral("%1 x 4").arg(image)) << pointer;
+    }
+}
+
+TEST_F(ToolsWindowTest, MagnifierStepsTheZoomAndSizesTheImage) {
+    TChild* d = Doc(100, 50);
+    Select("ToolButton10");
+    for (int i = 0; i < 17; ++i) {
+        QTest::mouseClick(d->Image, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        if (i == 13) {
+            EXPECT_EQ(d->Edit1, QStringLiteral("8,0"));
+        }
+    }
+    EXPECT_EQ(d->Edit1, QStringLiteral("8,0"));
+    EXPECT_EQ(d->ImageSize(), QSize(800, 400));
+    EXPECT_EQ(Form->PanelText(2), QStringLiteral("800%"));
+    d->Edit1 = QStringLiteral("1,0");
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(d->Image, Qt::RightButton, Qt::NoModifier, QPoint(0, 0));
+    EXPECT_EQ(d->Edit1, QStringLiteral("0,5"));
+    EXPECT_EQ(d->ImageSize(), QSize(50, 25));
+    EXPECT_EQ(Form->PanelText(2), QStringLiteral("50%"));
+    EXPECT_FALSE(d->Modified);
+}
+
+TEST_F(ToolsWindowTest, EveryToolPaintsOnEveryPictureType) {
+    for (int type = 0; type <= 4; ++type) {
+        TChild* d = Doc(50, 40);
+        d->close();
+        Settle();
+        d = New(50, 40, type, clWhite);
+        Form->SetPenColor(clRed);
+        Form->SetBrushColor(clBlue);
+        for (const ToolInfo& t : Tools()) {
+            if (t.Id == ToolId::tlZoom || t.Id == ToolId::tlCrop) continue;
+            // The picker's click sets a swatch; every tool starts from the same two.
+            Form->SetPenColor(clRed);
+            Form->SetBrushColor(clBlue);
+            Select(t.Button);
+            Drag(d, {5, 5}, {25, 20});
+        }
+        EXPECT_EQ(d->Picture().Width(), 50);
+        // The ball's rim in the pen swatch after the last drag, as near as the type holds it.
+        const Bitmap& p = d->Picture();
+        EXPECT_EQ(p.Pixel(25 - 12, 20), p.ValueColor(p.PixelValue(clRed))) << type;
+        d->Modified = false;
+        d->close();
+        Settle();
+    }
+}
+
+TEST_F(ToolsWindowTest, CropToNothingLeavesAPictureEveryCommandSurvives) {
+    TChild* d = Doc(30, 20);
+    Select("ToolButton44");
+    Drag(d, {5, 2}, {5, 15});
+    ASSERT_EQ(d->Picture().Width(), 0);
+    EXPECT_EQ(d->WymX, 0);
+    QApplication::processEvents();
+    d->Image->repaint();
+    // Every other tool, the undo and redo, and a repaint.
+    for (const ToolInfo& t : Tools()) {
+        if (t.Id == ToolId::tlCrop) continue;
+        Select(t.Button);
+        Drag(d, {1, 1}, {3, 3});
+    }
+    Form->ToolButton20Click();
+    Form->ToolButton23Click();
+    ASSERT_EQ(d->Picture().Width(), 0);
+    // Every effect and depth, copy, and a save in every format: each works or reports an error.
+    for (const EffectCommand& e : kEffectCommands) Form->RunEffect(e);
+    for (int i = 0; i < static_cast<int>(kDepthCommands.size()); ++i) Form->ColorDepthClick(i);
+    Form->ToolButton19Click();
+    EXPECT_EQ(d->Picture().Width() * d->Picture().Height(), 0);
+    QTemporaryDir dir;
+    for (const char* name : {"e.bmp", "e.jpg", "e.gif", "e.pcx"}) {
+        try {
+            Form->SaveAs(d, dir.filePath(QLatin1String(name)));
+        } catch (const std::exception& ex) {
+            EXPECT_STREQ(ex.what(), "Nie można zapisać pliku.") << name;
+        }
+    }
+    d->Image->repaint();
+    EXPECT_TRUE(d->Modified || d->windowTitle().endsWith(QLatin1String("e.pcx")));
+}
