@@ -289,7 +289,8 @@ void Bitmap::SetSize(int width, int height) {
     int w = std::min(width, FWidth), h = std::min(height, FHeight);
     std::size_t bytes = (static_cast<std::size_t>(w) * BitsPerPixel()) / 8;
     int rest = w - static_cast<int>(bytes * 8 / BitsPerPixel()); // pixels of a partial byte
-    for (int y = 0; y < h; ++y) {
+    // A picture with no columns has no row memory to copy.
+    for (int y = 0; w > 0 && y < h; ++y) {
         std::memcpy(next.ScanLine(y), ScanLine(y), bytes);
         for (int x = w - rest; x < w; ++x) next.SetRawPixel(x, y, RawPixel(x, y));
     }
