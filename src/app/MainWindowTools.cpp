@@ -7,6 +7,7 @@
 #include "Hint.h"
 #include "QtColor.h"
 #include "raster/Numeric.h"
+#include "tools/TextFormU.h"
 #include "ui/ExTrackBar.h"
 
 #include <QAction>
@@ -218,10 +219,9 @@ TColor TForm1::ToolColorShown() const {
     return FromQColor(AColorPanel->palette().color(QPalette::Window));
 }
 
-// The text tool's press: its dialog, then the text put at `at`. Filled in by the text tool.
+// The text tool's press: its dialog, then the text put at `at`.
 void TForm1::TextToolPress(TChild& child, Point at) {
-    (void)child;
-    (void)at;
+    if (TextForm->PutText(child.Picture(), at.X, at.Y)) child.PictureChanged();
 }
 
 void TForm1::ToolPress(TChild& child, Point at, Qt::MouseButton button) {

@@ -4,12 +4,15 @@
 
 #include "app/Cursors.h"
 #include "effects/EffectCommands.h"
+#include "tools/TextFormU.h"
 #include "ui/ExTrackBar.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace rasto;
 
@@ -278,6 +281,27 @@ TEST_P(ToolsAtZoomTest, CropKeepsTheDraggedRectangle) {
     EXPECT_EQ(d->Picture().Width(), 60);
 }
 
+TEST_P(ToolsAtZoomTest, TextToolPutsTheDialogsTextAtThePressOrNothingOnCancel) {
+    TChild* d = Doc(200, 60, GetParam());
+    Select("ToolButton13");
+    const Bitmap white = d->Picture();
+    QTimer::singleShot(0, Form->TextForm, [this] { Form->TextForm->close(); });
+    Press(d, 10, 10);
+    Release(d, 10, 10);
+    EXPECT_TRUE(SamePicture(d->Picture(), white));
+    EXPECT_TRUE(d->Modified);
+    EXPECT_TRUE(UndoOn());
+    QTimer::singleShot(0, Form->TextForm, [this] { Form->TextForm->Button2->click(); });
+    Press(d, 10, 10);
+    Release(d, 10, 10);
+    int ink = 0, above = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (d->Picture().Pixel(x, y) != clWhite) (y < 15 || x < 15 ? above : ink)++;
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(above, 0); // the letters start 5 pixels inside the preview put at (10, 10)
+}
+
 INSTANTIATE_TEST_SUITE_P(Zooms, ToolsAtZoomTest, ::testing::ValuesIn(kZooms),
                          [](const auto& info) { return info.param[0] == '1' ? "One" : "Two"; });
 
@@ -319,7 +343,9 @@ TEST_F(ToolsWindowTest, EveryToolPaintsOnEveryPictureType) {
         Form->SetPenColor(clRed);
         Form->SetBrushColor(clBlue);
         for (const ToolInfo& t : Tools()) {
-            if (t.Id == ToolId::tlZoom || t.Id == ToolId::tlCrop) continue;
+            // The text tool's dialog is tested with the text tool.
+            if (t.Id == ToolId::tlZoom || t.Id == ToolId::tlCrop || t.Id == ToolId::tlText)
+                continue;
             // The picker's click sets a swatch; every tool starts from the same two.
             Form->SetPenColor(clRed);
             Form->SetBrushColor(clBlue);
@@ -346,7 +372,7 @@ TEST_F(ToolsWindowTest, CropToNothingLeavesAPictureEveryCommandSurvives) {
     d->Image->repaint();
     // Every other tool, the undo and redo, and a repaint.
     for (const ToolInfo& t : Tools()) {
-        if (t.Id == ToolId::tlCrop) continue;
+        if (t.Id == ToolId::tlCrop || t.Id == ToolId::tlText) continue;
         Select(t.Button);
         Drag(d, {1, 1}, {3, 3});
     }
