@@ -67,6 +67,20 @@ void BM_ToolMove(benchmark::State& state) {
     state.counters["VmHWM_MB"] = PeakMegabytes();
 }
 
+// The first ball of a drag (press and release), which also takes the undo snapshot and passes
+// the whole picture once through the default format; range(0) is the New dialog's type.
+void BM_BallPress(benchmark::State& state) {
+    Shown shown(kSizes[1], static_cast<int>(state.range(0)));
+    shown.Form.findChild<QToolButton*>(QStringLiteral("ToolButton43"))->click();
+    TChild* c = shown.Child;
+    for (auto _ : state) {
+        c->ImageMouseDown(Qt::LeftButton, 100, 100);
+        c->ImageMouseUp(Qt::LeftButton, 100, 100);
+        QApplication::processEvents();
+    }
+    state.counters["VmHWM_MB"] = PeakMegabytes();
+}
+
 // The bytes a move of the ball at size 12 changes: its 26 x 26 square, 4 bytes a pixel.
 void BM_PlainCopyOfBallSquare(benchmark::State& state) {
     bench::PlainCopy(state, 26 * 26 * 4);
@@ -83,6 +97,7 @@ void BM_PlainCopyOfWholePicture(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_BallPress)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyOfBallSquare);
 BENCHMARK(BM_PlainCopyOfBandOutline);
 BENCHMARK(BM_PlainCopyOfWholePicture)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

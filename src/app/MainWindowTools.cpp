@@ -12,54 +12,16 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QBitmap>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace rasto {
 
 namespace {
-
-// The button's picture of the tools without a cursor of their own.
-const char* Glyph(ToolId id) {
-    switch (id) {
-    case ToolId::tlArrow:
-        return "↖";
-    case ToolId::tlBallGrey:
-        return "●";
-    default:
-        return "◉";
-    }
-}
-
-QIcon GlyphIcon(const char* glyph) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f = p.font();
-    f.setPixelSize(14);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
-    return QIcon(pm);
-}
-
-// The cursor's drawing as a picture: black and white where its mask is set, clear elsewhere.
-QIcon CursorIcon(const QCursor& cursor) {
-    const QImage bits = cursor.bitmap().toImage().convertToFormat(QImage::Format_Mono);
-    const QImage mask = cursor.mask().toImage().convertToFormat(QImage::Format_Mono);
-    QImage icon(bits.size(), QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            if (mask.pixelIndex(x, y))
-                icon.setPixel(x, y, bits.pixelIndex(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    return QIcon(QPixmap::fromImage(icon));
-}
 
 std::optional<MouseButton> ToolButtonOf(Qt::MouseButton b) {
     switch (b) {
@@ -150,7 +112,6 @@ void TForm1::CreateToolCommands() {
             QString::fromUtf8(t.ShortHint) + QLatin1Char('|') + QString::fromUtf8(t.LongHint));
         action->setCheckable(true);
         action->setActionGroup(group);
-        action->setIcon(t.Cursor > 0 ? CursorIcon(ToolCursor(t.Cursor)) : GlyphIcon(Glyph(t.Id)));
         const ToolId id = t.Id;
         connect(action, &QAction::triggered, this, [this, id] { SelectTool(id); });
         QToolButton* button = AddButton(ToolBar3, t.Button, action);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace rasto {
 
@@ -90,18 +91,40 @@ Rect Spray(Bitmap& picture, Point at, int size, std::uint8_t strokeButton) {
 }
 
 void BallRoundTrip(Bitmap& picture) {
-    // Default-format and 24-bit pixels come back as they went; every other format goes through a
-    // default-format strip of rows at a time, so no second whole picture is made.
-    if (picture.Format() == PixelFormat::Device || picture.Format() == PixelFormat::Bit24 ||
-        picture.Empty())
+    const PixelFormat format = picture.Format();
+    // Default-format and 24-bit pixels come back as they went.
+    if (format == PixelFormat::Device || format == PixelFormat::Bit24 || picture.Empty()) return;
+    if (format == PixelFormat::Bit32) {
+        // Through a default-format strip of rows at a time, so no second whole picture is made.
+        constexpr int kStrip = 64;
+        Bitmap strip(picture.Width(), std::min(kStrip, picture.Height()));
+        for (int top = 0; top < picture.Height(); top += kStrip) {
+            Canvas(strip).Draw(0, -top, picture);
+            // Rows of the last strip past the picture's end are clipped away.
+            Canvas(picture).Draw(0, top, strip);
+        }
         return;
-    constexpr int kStrip = 64;
-    Bitmap strip(picture.Width(), std::min(kStrip, picture.Height()));
-    for (int top = 0; top < picture.Height(); top += kStrip) {
-        Canvas(strip).Draw(0, -top, picture);
-        // Rows of the last strip past the picture's end are clipped away.
-        Canvas(picture).Draw(0, top, strip);
     }
+    // Up to 16 bits a pixel: every raw value once through the default format and back tells what
+    // each becomes; the picture then takes its values from that table.
+    const int count = 1 << picture.BitsPerPixel();
+    const int w = std::min(count, 256), h = count / w;
+    Bitmap values(w, h, format);
+    values.SetPalette(picture.GetPalette());
+    for (int i = 0; i < count; ++i) values.SetRawPixel(i % w, i / w, static_cast<std::uint32_t>(i));
+    Bitmap device(w, h);
+    Canvas(device).Draw(0, 0, values);
+    Canvas(values).Draw(0, 0, device);
+    std::vector<std::uint32_t> table(static_cast<std::size_t>(count));
+    bool same = true;
+    for (int i = 0; i < count; ++i) {
+        table[static_cast<std::size_t>(i)] = values.RawPixel(i % w, i / w);
+        same = same && table[static_cast<std::size_t>(i)] == static_cast<std::uint32_t>(i);
+    }
+    if (same) return;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            picture.SetRawPixel(x, y, table[picture.RawPixel(x, y)]);
 }
 
 Rect BallAt(ToolId tool, Bitmap& picture, Point at, int size, std::uint8_t strokeButton,

@@ -144,7 +144,7 @@ struct ToolInfo {
     const char* LongHint;
     int ImageIndex;
     int Cursor;               // slot 1 to 11, kArrowCursor or kCrossCursor
-    OptionPanel Panel;        //
+    OptionPanel Panel;
     const char* PanelCaption; // OCapt's caption when the PenSize panel shows
     int SliderDefault;        // 0: the slider stays where it is
     bool SizeIsPenWidth;      // the slider's position goes to the pen at every selection
