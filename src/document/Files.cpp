@@ -64,12 +64,12 @@ private:
     std::size_t FSize = 0;
 };
 
-// Reads up to `size` bytes of fd into `out`; fewer when the file ends sooner (it shrank while
-// read). Throws Error on a read error.
-std::size_t ReadAll(int fd, std::uint8_t* out, std::size_t size) {
+// Reads up to `size` bytes of fd from `offset` into `out`; fewer when the file ends sooner (it
+// shrank while read). Throws Error on a read error.
+std::size_t ReadAllAt(int fd, std::uint8_t* out, std::size_t size, std::size_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t n = ::read(fd, out + done, size - done);
+        ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw Error("Cannot read file");
         if (n == 0) break;
@@ -92,9 +92,22 @@ Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
             // picture costs no more than them.
             if (size > kMaxPictureFileBytes) throw Error(kOpenFailedText);
             FileBuffer file(size);
-            std::size_t done = ReadAll(fd, file.Data(), std::min(size, kFileStartBytes));
+            std::size_t done = ReadAllAt(fd, file.Data(), std::min(size, kFileStartBytes), 0);
             if (!row.MayStart({file.Data(), done})) throw Error(kOpenFailedText);
-            if (done == kFileStartBytes) done += ReadAll(fd, file.Data() + done, size - done);
+            if (kind == FileKind::Bmp && done == kFileStartBytes) {
+                // The rows of a large BMP go straight into the picture, without a copy of the
+                // whole file beside it.
+                const FileReadAt readAt = [fd](std::size_t offset, std::uint8_t* out,
+                                               std::size_t n) {
+                    return ReadAllAt(fd, out, n, offset);
+                };
+                if (auto picture = LoadBmpRows({file.Data(), done}, size, readAt)) {
+                    ::close(fd);
+                    return std::move(*picture);
+                }
+            }
+            if (done == kFileStartBytes)
+                done += ReadAllAt(fd, file.Data() + done, size - done, done);
             file.SetSize(done);
             ::close(fd);
             fd = -1;
@@ -127,7 +140,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     int fd = OpenRegularFile(path, size);
     std::vector<std::uint8_t> bytes(size);
     try {
-        bytes.resize(ReadAll(fd, bytes.data(), size)); // a file that shrank is read as it now is
+        bytes.resize(
+            ReadAllAt(fd, bytes.data(), size, 0)); // a file that shrank is read as it now is
     } catch (...) {
         ::close(fd);
         throw;

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -129,6 +130,18 @@ private:
 
 // Same size, format, palette and bytes of every row.
 bool SamePicture(const Bitmap& a, const Bitmap& b);
+
+// Reads up to `size` bytes of a file from `offset` into `out`; returns how many it read.
+using FileReadAt =
+    std::function<std::size_t(std::size_t offset, std::uint8_t* out, std::size_t size)>;
+
+// The picture LoadFromStream gives for a BMP file of `fileSize` bytes, with its rows read by
+// `readAt` straight into the picture's storage instead of from a copy of the whole file. `head`
+// holds the file's first bytes, at least its headers and colour table. Returns nothing when the
+// file's rows need the whole file (run-length data, bit fields of a layout no format has): then
+// LoadFromStream decides. Throws Error("Bitmap image is not valid") as LoadFromStream would.
+std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
+                                  const FileReadAt& readAt);
 
 // Fill a whole bitmap with one colour (nearest the format holds).
 void FillBitmap(Bitmap& bmp, TColor color);

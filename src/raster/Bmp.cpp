@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace rasto {
 
@@ -139,17 +141,26 @@ bool RleReachesItsEnd(ByteReader in, int h, bool rle4) {
 
 } // namespace
 
-void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        *this = [this] {
-            Bitmap empty;
-            empty.FState = FState;
-            return empty;
-        }();
-        return;
-    }
+namespace {
+
+// What the headers of a BMP file say, read from its first bytes; the checks against the file's
+// length use `fileSize`, so that the first bytes alone (headers and colour table) suffice.
+struct BmpPlan {
+    int Width = 0, Height = 0;
+    bool TopDown = false, Rle = false, Rle4 = false;
+    bool Convert = false; // bit fields of a layout no format has: decode each pixel
+    unsigned Bits = 0;
+    Masks BitMasks;
+    PixelFormat Format = PixelFormat::Device;
+    Palette Colors;
+    std::size_t PixelStart = 0; // where the pixel data begins in the file
+    std::size_t FileStride = 0; // bytes of a row in the file, padding included
+    std::size_t Used = 0;       // bytes of a row that hold pixels
+};
+
+BmpPlan PlanBmp(std::span<const std::uint8_t> bytes, std::size_t fileSize) {
     ByteReader in(bytes, kInvalidBitmapText);
-    if (in.Size() < 14 || in.U8() != 'B' || in.U8() != 'M') Invalid();
+    if (fileSize < 14 || in.U8() != 'B' || in.U8() != 'M') Invalid();
     in.U32(); // file size: often wrong in the wild, never trusted
     in.U32(); // reserved
     std::uint32_t offBits = in.U32();
@@ -213,7 +224,7 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     }
 
     PixelFormat format;
-    bool convert = false; // bit fields of a layout no format has: decode each pixel
+    bool convert = false;
     switch (bits) {
     case 1:
         format = PixelFormat::Bit1;
@@ -250,8 +261,8 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
         std::size_t count = colorsUsed == 0 || colorsUsed > max ? max : colorsUsed;
         std::size_t entry = core ? 3 : 4;
         // A table may be shorter than it claims or missing: it ends where the pixels begin.
-        std::size_t room = in.Left();
-        if (offBits >= in.Pos() && offBits <= in.Size()) room = offBits - in.Pos();
+        std::size_t room = fileSize - in.Pos();
+        if (offBits >= in.Pos() && offBits <= fileSize) room = offBits - in.Pos();
         if (count > room / entry) count = room / entry;
         palette.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -263,34 +274,71 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     // Pixel data starts at offBits when that points past the headers. An offset at or past the
     // end of the file leaves no pixel data in it: reading on from the headers would show bytes
     // the file never meant as pixels.
-    if (offBits >= in.Size()) Invalid();
-    if (offBits >= in.Pos()) in.Seek(offBits);
+    if (offBits >= fileSize) Invalid();
+    const std::size_t start = offBits >= in.Pos() ? offBits : in.Pos();
 
-    // The file must hold what its header promises before the picture is made: the rows, or a
-    // run-length stream that reaches its end. A few bytes may declare a picture of a gigabyte.
-    const std::size_t fileStride = RowBytes(width, static_cast<int>(bits));
-    const std::size_t used = (static_cast<std::size_t>(width) * bits + 7) / 8;
-    if (rle) {
-        if (!RleReachesItsEnd(in, static_cast<int>(height), compression == kBiRle4)) Invalid();
-    } else if (in.Left() < fileStride * static_cast<std::size_t>(height - 1) + used) {
+    BmpPlan plan;
+    plan.Width = static_cast<int>(width);
+    plan.Height = static_cast<int>(height);
+    plan.TopDown = topDown;
+    plan.Rle = rle;
+    plan.Rle4 = compression == kBiRle4;
+    plan.Convert = convert;
+    plan.Bits = bits;
+    plan.BitMasks = masks;
+    plan.Format = format;
+    plan.Colors = std::move(palette);
+    plan.PixelStart = start;
+    plan.FileStride = RowBytes(plan.Width, static_cast<int>(bits));
+    plan.Used = (static_cast<std::size_t>(width) * bits + 7) / 8;
+    // The file must hold what its header promises before the picture is made: the rows (a
+    // run-length stream is walked by the caller). A few bytes may declare a picture of a gigabyte.
+    if (!rle &&
+        fileSize - start < plan.FileStride * static_cast<std::size_t>(plan.Height - 1) + plan.Used)
         Invalid(); // the last row's padding may be missing; its pixels may not
+    return plan;
+}
+
+// The picture of a plan: zero bytes and the file's colour table when it has one (a file without
+// any table gets the format's own palette rather than all black).
+Bitmap PictureOf(BmpPlan& plan) {
+    Bitmap result(plan.Width, plan.Height, plan.Format);
+    if (plan.Bits <= 8 && !plan.Colors.empty()) result.SetPalette(std::move(plan.Colors));
+    return result;
+}
+
+} // namespace
+
+void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        *this = [this] {
+            Bitmap empty;
+            empty.FState = FState;
+            return empty;
+        }();
+        return;
     }
+    BmpPlan plan = PlanBmp(bytes, bytes.size());
+    ByteReader in(bytes, kInvalidBitmapText);
+    in.Seek(plan.PixelStart);
+    if (plan.Rle && !RleReachesItsEnd(in, plan.Height, plan.Rle4)) Invalid();
 
-    Bitmap result(static_cast<int>(width), static_cast<int>(height), format);
-    // A file without any table gets the format's own palette rather than all black.
-    if (bits <= 8 && !palette.empty()) result.FPalette = std::move(palette);
+    Bitmap result = PictureOf(plan);
     const int h = result.FHeight;
+    const int width = result.FWidth;
+    const bool topDown = plan.TopDown;
+    const std::size_t fileStride = plan.FileStride, used = plan.Used;
 
-    if (rle) {
-        DecodeRle(in, result, compression == kBiRle4, topDown);
+    if (plan.Rle) {
+        DecodeRle(in, result, plan.Rle4, topDown);
     } else {
         const std::uint8_t* src = bytes.data() + in.Pos();
-        if (!convert) {
+        if (!plan.Convert) {
             for (int k = 0; k < h; ++k)
                 std::memcpy(result.ScanLine(topDown ? k : h - 1 - k), src + fileStride * k, used);
         } else {
-            Channel cr(masks.R), cg(masks.G), cb(masks.B);
-            const int bpp = static_cast<int>(bits) / 8;
+            Channel cr(plan.BitMasks.R), cg(plan.BitMasks.G), cb(plan.BitMasks.B);
+            const int bpp = static_cast<int>(plan.Bits) / 8;
             for (int k = 0; k < h; ++k) {
                 const std::uint8_t* s = src + fileStride * k;
                 std::uint8_t* d = result.ScanLine(topDown ? k : h - 1 - k);
@@ -309,6 +357,25 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     }
     result.FState = FState;
     *this = std::move(result);
+}
+
+std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
+                                  const FileReadAt& readAt) {
+    BmpPlan plan = PlanBmp(head, fileSize);
+    if (plan.Rle || plan.Convert) return std::nullopt;
+    Bitmap result = PictureOf(plan);
+    // Each row as the file stores it, straight into its place in the picture's storage (the two
+    // strides are the same), then its padding cleared.
+    const std::size_t h = static_cast<std::size_t>(plan.Height), stride = result.RowStride();
+    const std::size_t available = fileSize - plan.PixelStart;
+    for (std::size_t k = 0; k < h; ++k) {
+        std::uint8_t* row = result.Bits() + stride * (plan.TopDown ? k : h - 1 - k);
+        const std::size_t at = plan.FileStride * k;
+        const std::size_t want = std::min(stride, available - at);
+        if (readAt(plan.PixelStart + at, row, want) < plan.Used) Invalid(); // the file shrank
+        std::memset(row + plan.Used, 0, stride - plan.Used);
+    }
+    return result;
 }
 
 void Bitmap::SaveToStream(const ByteSink& sink) const {

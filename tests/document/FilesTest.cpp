@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -172,6 +174,71 @@ TEST(OpenPicture, AFileThatIsNoPictureIsRefusedOnItsFirstBytes) {
 
 // A BMP cut short by another program while it is read gives the picture or the failure, never a
 // fault of the process.
+// A large BMP's rows are read straight into the picture: every kind of uncompressed file gives
+// the very bytes of reading the whole file (padding bytes of the file never reach the picture),
+// and a file cut short in its pixels is refused as the whole-file reading refuses it.
+TEST(OpenPicture, ALargeBmpGivesWhatReadingTheWholeFileGives) {
+    struct Case {
+        const char* Name;
+        PixelFormat Format;
+        int Width;
+        bool TopDown;     // height stored negative, rows top-down
+        bool Bitfields16; // a 16-bit file with 5-6-5 masks
+        std::size_t Cut;  // bytes removed from the end
+        bool Opens;
+    };
+    const Case cases[] = {
+        {"1 bit", PixelFormat::Bit1, 1001, false, false, 0, true},
+        {"4 bit", PixelFormat::Bit4, 999, false, false, 0, true},
+        {"8 bit", PixelFormat::Bit8, 601, false, false, 0, true},
+        {"15 bit", PixelFormat::Bit15, 301, false, false, 0, true},
+        {"16 bit", PixelFormat::Bit16, 301, false, true, 0, true},
+        {"24 bit", PixelFormat::Bit24, 333, false, false, 0, true},
+        {"24 bit top-down", PixelFormat::Bit24, 333, true, false, 0, true},
+        {"32 bit", PixelFormat::Bit32, 200, false, false, 0, true},
+        {"last padding missing", PixelFormat::Bit24, 333, false, false, 1, true},
+        {"last row cut", PixelFormat::Bit24, 333, false, false, 40, false},
+        {"top-down, last row cut", PixelFormat::Bit8, 601, true, false, 40, false},
+    };
+    constexpr int kHeight = 800;
+    TempDir dir;
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bitmap picture(c.Width, kHeight, c.Format);
+        for (std::size_t i = 0; i < picture.ByteSize(); ++i)
+            picture.Bits()[i] = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> file = picture.SaveToStream();
+        const std::uint32_t offBits =
+            file[10] | (file[11] << 8) | (file[12] << 16) | (std::uint32_t(file[13]) << 24);
+        // Garbage in the rows' padding, which the picture must not take.
+        const std::size_t stride = picture.RowStride();
+        const std::size_t used = (std::size_t(c.Width) * picture.BitsPerPixel() + 7) / 8;
+        for (std::size_t row = 0; row < kHeight; ++row)
+            for (std::size_t i = used; i < stride; ++i) file[offBits + row * stride + i] = 0xA5;
+        if (c.TopDown) {
+            const std::int32_t h = -kHeight;
+            std::memcpy(&file[22], &h, 4);
+        }
+        ASSERT_GT(file.size(), kFileStartBytes);
+        file.resize(file.size() - c.Cut);
+        const std::string path = dir / (std::string("large") + std::to_string(&c - cases) + ".bmp");
+        WriteBytes(path, file);
+
+        Bitmap whole;
+        const std::string wholeError = ErrorText([&] { whole.LoadFromStream(file); });
+        const std::string error = ErrorText([&] {
+            const Bitmap opened = OpenPicture(path);
+            EXPECT_TRUE(SamePicture(opened, whole));
+            ASSERT_EQ(opened.ByteSize(), whole.ByteSize());
+            EXPECT_EQ(std::memcmp(opened.Bits(), whole.Bits(), whole.ByteSize()), 0);
+        });
+        EXPECT_EQ(wholeError.empty(), c.Opens) << wholeError;
+        EXPECT_EQ(error.empty(), c.Opens) << error;
+        if (c.Bitfields16) EXPECT_EQ(whole.Format(), PixelFormat::Bit16);
+    }
+}
+
 TEST(OpenPicture, AFileThatShrinksWhileReadGivesThePictureOrTheFailure) {
     TempDir dir;
     const std::string path = dir / "big.bmp";
