@@ -23,8 +23,15 @@ namespace {
 
 constexpr int kW = 4000, kH = 3000;
 
+// Peak memory of the process since ResetPeak(), in MB.
+double PeakMegabytes() {
+    return static_cast<double>(rasto::bench::StatusKb("VmHWM:")) / 1024;
+}
+
 void BM_PlainCopy24(benchmark::State& state) {
+    rasto::bench::ResetPeak();
     PlainCopy(state, RowBytes(kW, 24) * kH);
+    state.counters["VmHWM_MB"] = PeakMegabytes();
 }
 
 // The same copy into pixel memory, which comes from the system in huge pages where offered.
@@ -67,16 +74,19 @@ const std::string& BmpFile() {
 
 void BM_BmpOpenFile(benchmark::State& state) {
     const std::string& path = BmpFile();
+    rasto::bench::ResetPeak();
     for (auto _ : state) {
         Bitmap bmp = OpenPicture(path);
         benchmark::DoNotOptimize(bmp.Bits());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(RowBytes(kW, 24) * kH));
+    state.counters["VmHWM_MB"] = PeakMegabytes();
 }
 
 // The baseline: the file's pages mapped and read in place, as a reader that copies nothing would.
 void BM_BmpOpenMapped(benchmark::State& state) {
     const std::string& path = BmpFile();
+    rasto::bench::ResetPeak();
     for (auto _ : state) {
         int fd = ::open(path.c_str(), O_RDONLY);
         struct stat st {};
@@ -90,6 +100,7 @@ void BM_BmpOpenMapped(benchmark::State& state) {
         benchmark::DoNotOptimize(bmp.Bits());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(RowBytes(kW, 24) * kH));
+    state.counters["VmHWM_MB"] = PeakMegabytes();
 }
 
 void BM_BmpSave(benchmark::State& state, PixelFormat f) {
