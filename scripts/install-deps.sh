@@ -6,7 +6,7 @@ packages=(cmake g++ ninja-build make pkg-config qt6-base-dev qt6-svg-dev libjpeg
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
           qt6-translations-l10n xclip poppler-utils libcups2-dev
           libjpeg-turbo-progs # cjpeg: the baseline of the JPEG optimizer's benchmark
-          xdotool desktop-file-utils) # the end-to-end and install tests
+          xdotool x11-apps desktop-file-utils) # the end-to-end and install tests (x11-apps: xwd)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,18 +1,22 @@
-// The real editor on a real X display: it starts, the splash goes, New makes a picture, Negative
-// turns it black, Save writes it through the save dialog, and the file holds the black pixels.
-// Driven from outside with xdotool, on an Xvfb of its own (a free display that Xvfb picks).
+// The real editor on a real X display: it starts, the splash goes, New makes a picture, the pencil
+// draws a diagonal on it with the real mouse, Save writes it through the save dialog, and the file
+// holds exactly that line. Driven from outside with xdotool, on an Xvfb of its own (a free display
+// that Xvfb picks); the picture is found on the screen through a screenshot (xwd).
 #include "raster/Bitmap.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace rasto {
@@ -21,7 +25,7 @@ namespace {
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed: the end-to-end test needs it";
         ASSERT_TRUE(Home.isValid());
@@ -105,6 +109,55 @@ protected:
         }
     }
 
+    // The top-left corner on the screen of a white picture `side` pixels wide: read from an X
+    // window dump of the whole screen.
+    std::optional<QPoint> FindWhitePicture(int side) {
+        QProcess p;
+        p.setProcessEnvironment(Env);
+        p.start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+        p.waitForFinished(20000);
+        const QByteArray dump = p.readAllStandardOutput();
+        auto card = [&](int i) {
+            const auto* b = reinterpret_cast<const std::uint8_t*>(dump.constData()) + 4 * i;
+            return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                   std::uint32_t(b[2]) << 8 | b[3];
+        };
+        if (dump.size() < 100) return std::nullopt;
+        const std::uint32_t headerSize = card(0), width = card(4), height = card(5);
+        const std::uint32_t lsbFirst = card(7) == 0, bitsPerPixel = card(11);
+        const std::uint32_t bytesPerLine = card(12), colours = card(19);
+        const std::size_t data = headerSize + 12 * std::size_t(colours);
+        if (bitsPerPixel != 32 || dump.size() < qsizetype(data + bytesPerLine * height))
+            return std::nullopt;
+        auto white = [&](std::uint32_t x, std::uint32_t y) {
+            const auto* b = reinterpret_cast<const std::uint8_t*>(dump.constData()) + data +
+                            y * bytesPerLine + 4 * x;
+            const std::uint32_t v = lsbFirst ? (std::uint32_t(b[2]) << 16 | b[1] << 8 | b[0])
+                                             : (std::uint32_t(b[1]) << 16 | b[2] << 8 | b[3]);
+            return (v & 0xFFFFFF) == 0xFFFFFF;
+        };
+        // The hatch around the picture is white between its lines, so a row of the picture is
+        // the only place with a long white run, and the picture's columns the only ones white
+        // all the way down.
+        const std::uint32_t n = std::uint32_t(side);
+        for (std::uint32_t y = 0; y + n <= height; ++y) {
+            std::uint32_t run = 0;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                run = white(x, y) ? run + 1 : 0;
+                if (run < n) continue;
+                std::uint32_t end = x;
+                while (end + 1 < width && white(end + 1, y)) ++end;
+                for (std::uint32_t left = x + 1 - n; left + n <= end + 1; ++left) {
+                    std::uint32_t rows = 0;
+                    while (rows < n && white(left, y + rows)) ++rows;
+                    if (rows == n) return QPoint(int(left), int(y));
+                }
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+
     QTemporaryDir Home;
     QProcess Server;
     QProcess Editor;
@@ -112,7 +165,7 @@ protected:
     QProcessEnvironment Env;
 };
 
-TEST_F(EndToEndTest, NewNegativeAndSaveAsBmpThroughTheSaveDialog) {
+TEST_F(EndToEndTest, NewPencilLineAndSaveAsBmpThroughTheSaveDialog) {
     Editor.setProcessEnvironment(Env);
     Editor.setProgram(QStringLiteral(RASTO_BINARY));
     Editor.start();
@@ -130,9 +183,25 @@ TEST_F(EndToEndTest, NewNegativeAndSaveAsBmpThroughTheSaveDialog) {
     Keys({QStringLiteral("Return")}); // 200 x 200, white
     ASSERT_TRUE(WaitFor([&] { return WaitForWindow(QStringLiteral("^Nowy obraz"), 1).isEmpty(); }));
 
-    // "E&fekty" > "&Negatyw".
+    // "&Narzędzia" opened from the keyboard starts on its first item; the pencil is the fifth.
     Focus(main);
-    Keys({QStringLiteral("alt+f"), QStringLiteral("n")});
+    Keys({QStringLiteral("alt+n"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+
+    std::optional<QPoint> at;
+    ASSERT_TRUE(WaitFor([&] { return (at = FindWhitePicture(200)).has_value(); }))
+        << "the white 200 x 200 picture is not on the screen";
+    // A drag from (20, 20) to (180, 180) of the picture in steps of 10 pixels.
+    auto moveTo = [&](int x, int y) {
+        Xdo({QStringLiteral("mousemove"), QString::number(at->x() + x),
+             QString::number(at->y() + y)});
+        QThread::msleep(30);
+    };
+    moveTo(20, 20);
+    Xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int d = 30; d <= 180; d += 10) moveTo(d, d);
+    Xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QThread::msleep(200);
 
     const QString target = Home.filePath(QStringLiteral("czarny.bmp"));
     Focus(main);
@@ -160,10 +229,19 @@ TEST_F(EndToEndTest, NewNegativeAndSaveAsBmpThroughTheSaveDialog) {
         << target.toStdString();
     ASSERT_EQ(saved.Width(), 200);
     ASSERT_EQ(saved.Height(), 200);
-    int notBlack = 0;
+    // A one-pixel black line from (20, 20) on, its last point (180, 180) perhaps left out as a
+    // line's end is; every other pixel white.
+    for (int d = 20; d < 180; ++d) EXPECT_EQ(saved.Pixel(d, d), clBlack) << "at " << d;
+    int black = 0, other = 0;
     for (int y = 0; y < saved.Height(); ++y)
-        for (int x = 0; x < saved.Width(); ++x) notBlack += saved.Pixel(x, y) != 0;
-    EXPECT_EQ(notBlack, 0) << "the saved picture is not the negative of a white one";
+        for (int x = 0; x < saved.Width(); ++x) {
+            const TColor c = saved.Pixel(x, y);
+            black += c == clBlack;
+            other += c != clBlack && c != clWhite;
+        }
+    EXPECT_GE(black, 160);
+    EXPECT_LE(black, 161);
+    EXPECT_EQ(other, 0);
 }
 
 } // namespace
