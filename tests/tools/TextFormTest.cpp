@@ -259,6 +259,36 @@ TEST_F(TextFormTest, EscapeDoesNotCloseTheDialog) {
     }));
 }
 
+// ---- through the document window ------------------------------------------------------------
+
+TEST_F(TextFormTest, ClickWithTheTextToolAtZoomTwoPutsTheBoxAtTheImagePoint) {
+    TChild* d = New(300, 150, 4, clLime);
+    d->Modified = false;
+    d->Edit1 = QStringLiteral("2,0");
+    d->SetImageSize(600, 300);
+    QApplication::processEvents();
+    Button("ToolButton13")->click();
+    const Bitmap before = d->Picture();
+    // Closed by its close button: nothing drawn, but the press took its snapshot and the mark.
+    QTimer::singleShot(0, Text, [&] {
+        EXPECT_TRUE(Text->isModal() && Text->isVisible());
+        Text->close();
+    });
+    QTest::mouseClick(d->Image, Qt::RightButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_TRUE(SamePicture(d->Picture(), before));
+    EXPECT_TRUE(d->Modified);
+    EXPECT_TRUE(Form->Cofnij1->isEnabled());
+    // "OK": the control's (201, 101) is the image's (100, 50).
+    QTimer::singleShot(0, Text, [&] { ClickOk(); });
+    QTest::mouseClick(d->Image, Qt::LeftButton, Qt::NoModifier, QPoint(201, 101));
+    const QRect box(100, 50, Preview().Width(), Preview().Height());
+    for (int y = 0; y < d->Picture().Height(); ++y)
+        for (int x = 0; x < d->Picture().Width(); ++x)
+            ASSERT_EQ(d->Picture().Pixel(x, y),
+                      box.contains(x, y) ? Preview().Pixel(x - 100, y - 50) : clLime)
+                << x << ", " << y;
+}
+
 // ---- the handlers -----------------------------------------------------------------------------
 
 TEST_F(TextFormTest, OffsetFieldsEnableOkOnlyOnIntegers) {
