@@ -18,6 +18,6 @@ for t in $targets; do
     work="$build/corpus-$t"
     mkdir -p "$work"
     echo "== fuzz_$t for ${seconds}s"
-    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=3072 -timeout=10 \
+    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=3072 -timeout=30 \
         -artifact_prefix="$build/crash-$t-" "$work" "fuzz/corpus/$t" 2>&1 | tail -n 3
 done

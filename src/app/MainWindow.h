@@ -9,6 +9,7 @@
 #pragma once
 
 #include "document/Undo.h"
+#include "formats/Codec.h"
 #include "raster/Bitmap.h"
 #include "tools/Tools.h"
 
@@ -263,5 +264,8 @@ private:
     void ShowRestoredPicture(TChild* child);
     QAction* AltShortcutItem(const QKeyEvent* e) const;
 };
+
+// The screen pictures are shown on, as decoders need it; read from the primary screen once.
+const DisplayFacts& ScreenDisplayFacts();
 
 } // namespace rasto

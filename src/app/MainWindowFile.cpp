@@ -36,9 +36,13 @@ QString SaveDialogSuffix() {
     return QString::fromStdString(DefaultSaveSuffix());
 }
 
-// Pictures decode for the screen they are shown on: 256 colours or fewer get the quantised and
-// dithered paths. Read from the screen once, at the first opening.
-const DisplayFacts& Display() {
+std::string LocalPath(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+} // namespace
+
+const DisplayFacts& ScreenDisplayFacts() {
     static const DisplayFacts facts = [] {
         DisplayFacts f;
         if (QScreen* screen = QGuiApplication::primaryScreen()) f.ColorDepth = screen->depth();
@@ -46,12 +50,6 @@ const DisplayFacts& Display() {
     }();
     return facts;
 }
-
-std::string LocalPath(const QString& name) {
-    return QFile::encodeName(name).toStdString();
-}
-
-} // namespace
 
 void TForm1::ToolButton1Click() {
     if (FRoutineRunning) return;
@@ -81,7 +79,7 @@ TChild* TForm1::ShowDocument(Bitmap&& picture, const QString& fileName) {
 
 TChild* TForm1::OpenDocument(const QString& fileName) {
     // Read first: a file that fails leaves the commands and the undo step as they were.
-    return ShowDocument(OpenPicture(LocalPath(fileName), Display()), fileName);
+    return ShowDocument(OpenPicture(LocalPath(fileName), ScreenDisplayFacts()), fileName);
 }
 
 void TForm1::SaveAs(TChild* child, const QString& fileName) {

@@ -93,12 +93,12 @@ Bitmap DisplayCopy(const Bitmap& picture, DisplaySize size) {
 
 JPEGTrialResult RunJPEGTrial(const Bitmap& picture, const TCompress& comp,
                              const std::string& jpgPath, const std::string& bmpPath, int boxWidth,
-                             int boxHeight) {
+                             int boxHeight, const DisplayFacts& display) {
     JPEGTrialResult result;
     // Scratch files: nothing is lost if they never reach the disk, so they are not flushed.
     CompressToFile(comp, picture, jpgPath, Durability::Lazy);
     result.Jpeg = ReadFileBytes(jpgPath);
-    TJPEGImage jpeg;
+    TJPEGImage jpeg(display);
     jpeg.LoadFromStream(result.Jpeg);
     const DisplaySize shown = FitSize(jpeg.Width(), jpeg.Height(), boxWidth, boxHeight);
     jpeg.Settings.Scale = PreviewScale(jpeg.Width(), jpeg.Height(), shown);

@@ -12,6 +12,7 @@
 // size, whichever is the smallest still at least as large as the copy to be shown.
 #pragma once
 
+#include "formats/Codec.h"
 #include "formats/Compress.h"
 #include "raster/Bitmap.h"
 
@@ -42,8 +43,9 @@ struct JPEGTrialResult {
     std::uint64_t JpgSize = 0;      // bytes of the JPEG file
 };
 
+// The preview decodes for `display`, as an opened JPEG does: quantised on a screen of few colours.
 JPEGTrialResult RunJPEGTrial(const Bitmap& picture, const TCompress& comp,
                              const std::string& jpgPath, const std::string& bmpPath, int boxWidth,
-                             int boxHeight);
+                             int boxHeight, const DisplayFacts& display = {});
 
 } // namespace rasto

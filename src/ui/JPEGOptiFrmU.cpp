@@ -278,7 +278,8 @@ void TJPEGOptiFrm::RunTrial() {
     const bool needBefore = !FSourceShown;
     TrialOutcome outcome = RunBesideEventLoop([&] {
         TrialOutcome o;
-        o.Trial = RunJPEGTrial(source, comp, jpgPath, bmpPath, box.width(), box.height());
+        o.Trial = RunJPEGTrial(source, comp, jpgPath, bmpPath, box.width(), box.height(),
+                               ScreenDisplayFacts());
         o.After = ToQImage(o.Trial.Preview);
         if (needBefore)
             o.Before = ToQImage(DisplayCopy(

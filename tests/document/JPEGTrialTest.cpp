@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +111,25 @@ TEST_F(JPEGTrialTest, WritesBothFilesAndMeasuresThem) {
     const TColor p = r.Preview.Pixel(75, 56), q = picture.Pixel(200, 150);
     EXPECT_NEAR(int(GetRValue(p)), int(GetRValue(q)), 12);
     EXPECT_NEAR(int(GetGValue(p)), int(GetGValue(q)), 12);
+}
+
+// On a screen of 256 colours or fewer the preview is quantised, as an opened JPEG is there.
+TEST_F(JPEGTrialTest, PreviewDecodesForTheScreen) {
+    const Bitmap picture = Picture(64, 64); // 4096 colours; shown at its own size
+    TCompress comp;
+    comp.CompressionQuality = 90;
+    auto colours = [&](int depth) {
+        DisplayFacts display;
+        display.ColorDepth = depth;
+        const JPEGTrialResult r = RunJPEGTrial(picture, comp, (Folder / "test.jpg").string(),
+                                               (Folder / "test1.bmp").string(), 100, 100, display);
+        std::set<TColor> seen;
+        for (int y = 0; y < r.Preview.Height(); ++y)
+            for (int x = 0; x < r.Preview.Width(); ++x) seen.insert(r.Preview.Pixel(x, y));
+        return seen.size();
+    };
+    EXPECT_LE(colours(8), 236u);
+    EXPECT_GT(colours(32), 236u);
 }
 
 TEST_F(JPEGTrialTest, AFolderThatCannotBeWrittenFailsBeforeAnyFileIsMade) {
