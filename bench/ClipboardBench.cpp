@@ -87,12 +87,3 @@ BENCHMARK(BM_PictureToClipboardImage)->Arg(12)->Arg(48)->Unit(benchmark::kMillis
 BENCHMARK(BM_ClipboardImageToPicture)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyCommand)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteCommand)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

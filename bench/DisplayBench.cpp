@@ -81,12 +81,3 @@ void BM_RepaintVisiblePart(benchmark::State& state) {
 BENCHMARK(BM_PlainDrawOfTheVisiblePart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollAndRepaint)->DenseRange(0, kBit32Type)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintVisiblePart)->DenseRange(0, kBit32Type)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

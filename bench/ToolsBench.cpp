@@ -107,12 +107,3 @@ BENCHMARK(BM_ToolMove)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {0, 1}, {4}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToolMove)->ArgsProduct({{4, 5, 6, 7}, {0, 1}, {2}})->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
