@@ -235,7 +235,9 @@ TEST(OpenPicture, ALargeBmpGivesWhatReadingTheWholeFileGives) {
         });
         EXPECT_EQ(wholeError.empty(), c.Opens) << wholeError;
         EXPECT_EQ(error.empty(), c.Opens) << error;
-        if (c.Bitfields16) EXPECT_EQ(whole.Format(), PixelFormat::Bit16);
+        if (c.Bitfields16) {
+            EXPECT_EQ(whole.Format(), PixelFormat::Bit16);
+        }
     }
 }
 
