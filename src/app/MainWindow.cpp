@@ -740,7 +740,10 @@ void TForm1::closeEvent(QCloseEvent* e) {
 // ---- about box ------------------------------------------------------------------------------
 
 void TForm1::OProgramie1Click() {
-    if (TAboutFrm* about = AboutBox(*this)) about->exec();
+    if (TAboutFrm* about = AboutBox(*this)) {
+        about->exec();
+        ReturnFocus(this);
+    }
 }
 
 } // namespace rasto

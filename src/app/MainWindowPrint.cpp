@@ -1,6 +1,8 @@
 // TForm1: the print command.
 #include "MainWindow.h"
 
+#include "Dialogs.h"
+
 #include "ChildU.h"
 #include "ui/printFormU.h"
 
@@ -12,6 +14,7 @@ void TForm1::ToolButton17Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
     PrintForm->exec();
+    ReturnFocus(this);
     if (!PrintForm->ok->isChecked()) return;
     // Unchecked before printing, so that a failed print does not make the next cancel print.
     PrintForm->ok->setChecked(false);

@@ -2,6 +2,8 @@
 // tool, the size slider, and the window side of the tools' press, move and release.
 #include "MainWindow.h"
 
+#include "Dialogs.h"
+
 #include "ChildU.h"
 #include "Cursors.h"
 #include "Hint.h"
@@ -182,7 +184,9 @@ TColor TForm1::ToolColorShown() const {
 
 // The text tool's press: its dialog, then the text put at `at`.
 void TForm1::TextToolPress(TChild& child, Point at) {
-    if (TextForm->PutText(child.Picture(), at.X, at.Y)) child.PictureChanged();
+    const bool put = TextForm->PutText(child.Picture(), at.X, at.Y);
+    ReturnFocus(this);
+    if (put) child.PictureChanged();
 }
 
 void TForm1::ToolPress(TChild& child, Point at, Qt::MouseButton button) {

@@ -8,6 +8,7 @@
 #include "app/NewU.h"
 #include "support/ModalWatchdog.h"
 #include "support/XvfbDisplay.h"
+#include "ui/About.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -87,6 +88,11 @@ TEST(FocusAfterModal, GoesBackToTheActiveDocument) {
          [&] {
              WhenShown<TANewFrm>([](TANewFrm* d) { d->Button1->click(); });
              form.ToolButton1Click();
+         }},
+        {"about box",
+         [&] {
+             WhenShown<TAboutFrm>([](TAboutFrm* d) { d->reject(); });
+             form.OProgramie1Click();
          }},
     };
     for (const auto& d : kDialogs) {
