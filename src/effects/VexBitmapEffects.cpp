@@ -327,10 +327,14 @@ public:
     std::uint8_t* Target(int y) {
         return Direct() ? FK.ScanLine(y) : reinterpret_cast<std::uint8_t*>(FColors.data());
     }
-    void Commit(int y) {
+    // Whether the kernel must clear the fourth byte of each pixel itself: true for 32-bit and
+    // device rows, which are computed in place and stored as they are.
+    bool ClearsFourth() const { return FS == 4 && Direct(); }
+    // `cleared`: the kernel already stored the fourth bytes as 0.
+    void Commit(int y, bool cleared = false) {
         std::size_t w = static_cast<std::size_t>(FK.Width());
         if (Direct()) {
-            if (FS == 4) {
+            if (FS == 4 && !cleared) {
                 std::uint8_t* row = FK.ScanLine(y);
                 for (std::size_t x = 0; x < w; ++x) row[4 * x + 3] = 0;
             }
@@ -362,22 +366,77 @@ inline std::uint8_t Eighth(unsigned s) {
     return static_cast<std::uint8_t>((s + 3 + ((s >> 3) & 1)) >> 3);
 }
 
-template <int S>
-void BlurRow(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-             std::uint8_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned s = cur[i + S] + cur[i - S] + down[i] + up[i];
-        out[i] = Quarter(s);
-    }
+#if defined(__SSE2__)
+// round(s / 4) or round(s / 8) of 16-bit sums, a half going to the even neighbour.
+template <int Shift> inline __m128i RoundShift(__m128i s) {
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i bias = _mm_set1_epi16((1 << (Shift - 1)) - 1);
+    __m128i odd = _mm_and_si128(_mm_srli_epi16(s, Shift), one);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(s, bias), odd), Shift);
 }
 
-template <int S>
-void BlurMoreRow(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-                 std::uint8_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned s = cur[i + S] + cur[i - S] + down[i] + up[i] + down[i + S] + up[i - S] +
-                     down[i - S] + up[i + S];
-        out[i] = Eighth(s);
+// Two 4-byte pixels at p, widened to 16-bit lanes.
+inline __m128i Widen8(const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+
+// The two pixels straddling a and b: a's second and b's first.
+inline __m128i Between(__m128i a, __m128i b) {
+    return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+
+// Bytes [0, i) of a row of 4-byte pixels, i returned; the caller finishes the rest. Each sum is
+// up + down plus, one pixel left and one right, the current row (Blur) or the column sums
+// up + cur + down (BlurMore). Eight bytes (two pixels) are widened once and shared by the three
+// sums that read them. The pixel left of the row is padding: 255 in every row.
+template <bool More>
+std::size_t NeighbourRow4(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
+                          std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
+    // The last block reads eight bytes past itself; the four after the row are padding.
+    if (n < 20) return 0;
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(fourth));
+    auto side = [&](std::size_t j, __m128i& vertical) {
+        vertical = _mm_add_epi16(Widen8(up + j), Widen8(down + j));
+        __m128i c = Widen8(cur + j);
+        return More ? _mm_add_epi16(vertical, c) : c;
+    };
+    __m128i prev = _mm_set1_epi16(More ? 3 * 255 : 255);
+    __m128i vA;
+    __m128i hA = side(0, vA);
+    std::size_t i = 0;
+    for (; i + 20 <= n; i += 16) {
+        __m128i vB, vC;
+        __m128i hB = side(i + 8, vB);
+        __m128i hC = side(i + 16, vC);
+        __m128i mid = Between(hA, hB);
+        __m128i sA = _mm_add_epi16(_mm_add_epi16(Between(prev, hA), mid), vA);
+        __m128i sB = _mm_add_epi16(_mm_add_epi16(mid, Between(hB, hC)), vB);
+        constexpr int shift = More ? 3 : 2;
+        __m128i r = _mm_packus_epi16(RoundShift<shift>(sA), RoundShift<shift>(sB));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(r, mask));
+        prev = hB;
+        hA = hC;
+        vA = vC;
+    }
+    return i;
+}
+#endif
+
+// Blur sums the four side neighbours, BlurMore all eight. `fourth`: the byte mask of one 4-byte
+// pixel, all ones, or the fourth byte cleared.
+template <int S, bool More>
+void NeighbourRow(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
+                  std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (S == 4) i = NeighbourRow4<More>(up, cur, down, out, n, fourth);
+#endif
+    for (; i < n; ++i) {
+        unsigned s = cur[i + S] + cur[i - S] + down[i] + up[i];
+        if constexpr (More) s += down[i + S] + up[i - S] + down[i - S] + up[i + S];
+        out[i] =
+            (More ? Eighth(s) : Quarter(s)) & static_cast<std::uint8_t>(fourth >> (8 * (i % 4)));
     }
 }
 
@@ -388,12 +447,14 @@ void Neighbours(Bitmap& k, Kernel kernel, const Progress& progress, Bitmap* keep
     RowWindow window(k, s);
     RowSink sink(k, s);
     std::size_t n = static_cast<std::size_t>(k.Width()) * s;
+    const bool clear = sink.ClearsFourth();
+    const std::uint32_t fourth = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
     for (int y = 0; y < k.Height(); ++y) {
         window.Advance(y);
         KeepRow(k, keep, y);
         std::uint8_t* out = sink.Target(y);
-        kernel(s, window.Up(), window.Cur(), window.Down(), out, n);
-        sink.Commit(y);
+        kernel(s, window.Up(), window.Cur(), window.Down(), out, n, fourth);
+        sink.Commit(y, clear);
         Report(progress, y + 1, k.Height());
     }
 }
@@ -586,11 +647,11 @@ void BlurInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-           std::uint8_t* out, std::size_t n) {
+           std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
             if (s == 3)
-                BlurRow<3>(up, cur, down, out, n);
+                NeighbourRow<3, false>(up, cur, down, out, n, 0xFFFFFFFFu);
             else
-                BlurRow<4>(up, cur, down, out, n);
+                NeighbourRow<4, false>(up, cur, down, out, n, fourth);
         },
         progress, keep);
 }
@@ -599,11 +660,11 @@ void BlurMoreInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-           std::uint8_t* out, std::size_t n) {
+           std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
             if (s == 3)
-                BlurMoreRow<3>(up, cur, down, out, n);
+                NeighbourRow<3, true>(up, cur, down, out, n, 0xFFFFFFFFu);
             else
-                BlurMoreRow<4>(up, cur, down, out, n);
+                NeighbourRow<4, true>(up, cur, down, out, n, fourth);
         },
         progress, keep);
 }
@@ -617,7 +678,7 @@ void OldTVInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [=](int s, const std::uint8_t*, const std::uint8_t* cur, const std::uint8_t*,
-            std::uint8_t* out, std::size_t n) {
+            std::uint8_t* out, std::size_t n, std::uint32_t) {
             if (s == 4) {
                 // Whole pixels through masks; the fourth byte comes out 0, as it is stored.
                 const std::uint32_t own = 0xFFu << (8 * ro), right = 0xFFu << (8 * go),
