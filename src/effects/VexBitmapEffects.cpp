@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -396,19 +397,25 @@ std::size_t NeighbourRow4(const std::uint8_t* up, const std::uint8_t* cur, const
     // The last block reads eight bytes past itself; the four after the row are padding.
     if (n < 20) return 0;
     const __m128i mask = _mm_set1_epi32(static_cast<int>(fourth));
-    auto side = [&](std::size_t j, __m128i& vertical) {
-        vertical = _mm_add_epi16(Widen8(up + j), Widen8(down + j));
-        __m128i c = Widen8(cur + j);
-        return More ? _mm_add_epi16(vertical, c) : c;
+    const __m128i zero = _mm_setzero_si128();
+    // The two halves of the 16 bytes at j: up + down in `vertical`, the sideways term returned.
+    auto side = [&](std::size_t j, __m128i& vertical, __m128i& vertical2, __m128i& side2) {
+        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + j));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + j));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + j));
+        vertical = _mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(d, zero));
+        vertical2 = _mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(d, zero));
+        __m128i c1 = _mm_unpacklo_epi8(c, zero), c2 = _mm_unpackhi_epi8(c, zero);
+        side2 = More ? _mm_add_epi16(vertical2, c2) : c2;
+        return More ? _mm_add_epi16(vertical, c1) : c1;
     };
     __m128i prev = _mm_set1_epi16(More ? 3 * 255 : 255);
-    __m128i vA;
-    __m128i hA = side(0, vA);
+    __m128i vA = _mm_add_epi16(Widen8(up), Widen8(down));
+    __m128i hA = More ? _mm_add_epi16(vA, Widen8(cur)) : Widen8(cur);
     std::size_t i = 0;
     for (; i + 20 <= n; i += 16) {
-        __m128i vB, vC;
-        __m128i hB = side(i + 8, vB);
-        __m128i hC = side(i + 16, vC);
+        __m128i vB, vC, hC;
+        __m128i hB = side(i + 8, vB, vC, hC);
         __m128i mid = Between(hA, hB);
         __m128i sA = _mm_add_epi16(_mm_add_epi16(Between(prev, hA), mid), vA);
         __m128i sB = _mm_add_epi16(_mm_add_epi16(mid, Between(hB, hC)), vB);
@@ -423,6 +430,66 @@ std::size_t NeighbourRow4(const std::uint8_t* up, const std::uint8_t* cur, const
 }
 #endif
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define RASTO_AVX2_ROWS 1
+#include <immintrin.h>
+
+#define RASTO_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Four 4-byte pixels at p, widened to 16-bit lanes.
+RASTO_AVX2 __m256i Widen16(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+template <int Shift> RASTO_AVX2 __m256i RoundShift256(__m256i s) {
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i bias = _mm256_set1_epi16((1 << (Shift - 1)) - 1);
+    __m256i odd = _mm256_and_si256(_mm256_srli_epi16(s, Shift), one);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(s, bias), odd), Shift);
+}
+
+// As NeighbourRow4, eight pixels at a time. `pair` holds, for each block, its last two pixels
+// followed by the next block's first two, from which both one-pixel shifts are taken.
+template <bool More>
+__attribute__((target("avx2"))) std::size_t
+NeighbourRow4Avx2(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
+                  std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
+    // The last block reads sixteen bytes past itself, at most four past the row: the padding.
+    if (n < 44) return 0;
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(fourth));
+    constexpr int shift = More ? 3 : 2;
+    __m256i vA = _mm256_add_epi16(Widen16(up), Widen16(down));
+    __m256i hA = More ? _mm256_add_epi16(vA, Widen16(cur)) : Widen16(cur);
+    __m256i pairA = _mm256_permute2x128_si256(_mm256_set1_epi16(More ? 3 * 255 : 255), hA, 0x21);
+    std::size_t i = 0;
+    for (; i + 44 <= n; i += 32) {
+        __m256i vB = _mm256_add_epi16(Widen16(up + i + 16), Widen16(down + i + 16));
+        __m256i hB = More ? _mm256_add_epi16(vB, Widen16(cur + i + 16)) : Widen16(cur + i + 16);
+        __m256i vC = _mm256_add_epi16(Widen16(up + i + 32), Widen16(down + i + 32));
+        __m256i hC = More ? _mm256_add_epi16(vC, Widen16(cur + i + 32)) : Widen16(cur + i + 32);
+        __m256i pairB = _mm256_permute2x128_si256(hA, hB, 0x21);
+        __m256i pairC = _mm256_permute2x128_si256(hB, hC, 0x21);
+        __m256i sA = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_alignr_epi8(hA, pairA, 8), _mm256_alignr_epi8(pairB, hA, 8)),
+            vA);
+        __m256i sB = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_alignr_epi8(hB, pairB, 8), _mm256_alignr_epi8(pairC, hB, 8)),
+            vB);
+        __m256i r = _mm256_permute4x64_epi64(
+            _mm256_packus_epi16(RoundShift256<shift>(sA), RoundShift256<shift>(sB)), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(r, mask));
+        pairA = pairC;
+        hA = hC;
+        vA = vC;
+    }
+    return i;
+}
+#undef RASTO_AVX2
+
+// RASTO_NO_AVX2 in the environment keeps the SSE2 rows, so that tests cover them on any machine.
+const bool kAvx2Rows = __builtin_cpu_supports("avx2") && !std::getenv("RASTO_NO_AVX2");
+#endif
+
 // Blur sums the four side neighbours, BlurMore all eight. `fourth`: the byte mask of one 4-byte
 // pixel, all ones, or the fourth byte cleared.
 template <int S, bool More>
@@ -430,7 +497,14 @@ void NeighbourRow(const std::uint8_t* up, const std::uint8_t* cur, const std::ui
                   std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    if constexpr (S == 4) i = NeighbourRow4<More>(up, cur, down, out, n, fourth);
+    if constexpr (S == 4) {
+#if defined(RASTO_AVX2_ROWS)
+        if (kAvx2Rows)
+            i = NeighbourRow4Avx2<More>(up, cur, down, out, n, fourth);
+        else
+#endif
+            i = NeighbourRow4<More>(up, cur, down, out, n, fourth);
+    }
 #endif
     for (; i < n; ++i) {
         unsigned s = cur[i + S] + cur[i - S] + down[i] + up[i];
