@@ -1,5 +1,7 @@
 #include "NewU.h"
 
+#include "ui/FormControls.h"
+
 #include "Dialogs.h"
 #include "QtColor.h"
 #include "document/NewImage.h"
@@ -23,13 +25,6 @@ namespace {
 
 constexpr int kMinSide = 1;
 constexpr int kMaxSide = 1000;
-
-QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y) {
-    auto* label = new QLabel(text, parent);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
 
 // Black on light colours, white on dark ones, by the colour's brightness.
 QColor ReadableOn(TColor c) {

@@ -1,5 +1,7 @@
 #include "TextFormU.h"
 
+#include "ui/FormControls.h"
+
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/NewU.h"
@@ -37,13 +39,6 @@ constexpr int kMaxSizeLength = 3;
 
 QColor ToQColor(TColor c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y) {
-    auto* label = new QLabel(text, parent);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
 }
 
 QLabel* AddSwatch(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -163,17 +158,14 @@ TTextForm::TTextForm(QWidget* parent) : QDialog(parent) {
     // The places of the controls hold for an 8-point Arial-sized font.
     setFont(QFont(QStringLiteral("Arial"), 8));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Tekst:"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(4, 0, 305, 45);
-    Edit1 = new QLineEdit(QStringLiteral("Przykładowy Tekst"), GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(8, 16, 289, 21);
+    GroupBox1 =
+        AddControl<QGroupBox>(this, "GroupBox1", QRect(4, 0, 305, 45), QStringLiteral("Tekst:"));
+    Edit1 = AddControl<QLineEdit>(GroupBox1, "Edit1", QRect(8, 16, 289, 21),
+                                  QStringLiteral("Przykładowy Tekst"));
     Edit1->setMaxLength(kMaxTextLength);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Czcionka:"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(4, 48, 305, 89);
+    GroupBox2 = AddControl<QGroupBox>(this, "GroupBox2", QRect(4, 48, 305, 89),
+                                      QStringLiteral("Czcionka:"));
     FontBox = new TFontBox(this, GroupBox2);
     FontBox->setObjectName(QStringLiteral("FontBox"));
     FontBox->setGeometry(8, 19, 201, 21);
@@ -199,9 +191,8 @@ TTextForm::TTextForm(QWidget* parent) : QDialog(parent) {
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(200, 64, 101, 17);
 
-    GroupBox3 = new QGroupBox(QStringLiteral("Cień:"), this);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setGeometry(84, 140, 141, 41);
+    GroupBox3 =
+        AddControl<QGroupBox>(this, "GroupBox3", QRect(84, 140, 141, 41), QStringLiteral("Cień:"));
     GroupBox3->hide();
     AddLabel(GroupBox3, QStringLiteral("X:"), 10, 16);
     Edit2 = new QLineEdit(QStringLiteral("2"), GroupBox3);

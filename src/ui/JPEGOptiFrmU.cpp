@@ -1,5 +1,6 @@
 #include "JPEGOptiFrmU.h"
 
+#include "FormControls.h"
 #include "JPEGOptiFrames.h"
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
@@ -34,14 +35,6 @@ namespace rasto {
 namespace {
 
 const QString kSizeUnknown = QStringLiteral("Size: N/A");
-
-QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, const char* name) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
 
 QTextEdit* AddNote(QWidget* parent, const char* name, const char* line1, const char* line2,
                    int height) {
@@ -163,13 +156,11 @@ TJPEGOptiFrm::TJPEGOptiFrm(TForm1* owner) : QDialog(owner), FOwner(owner) {
                         "Pliki JPEG moga być odkodowywane w dwóch formatach: standardowym ",
                         "i progresywnym.", 40);
     Label2 = AddLabel(TabSheet2, QStringLiteral("Jaki sposób wybierasz?"), 8, 50, "Label2");
-    RadioButton1 = new QRadioButton(QStringLiteral("Standardowo"), TabSheet2);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(16, 66, 120, 17);
+    RadioButton1 = AddControl<QRadioButton>(TabSheet2, "RadioButton1", QRect(16, 66, 120, 17),
+                                            QStringLiteral("Standardowo"));
     RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QStringLiteral("Progresywnie"), TabSheet2);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(16, 84, 120, 17);
+    RadioButton2 = AddControl<QRadioButton>(TabSheet2, "RadioButton2", QRect(16, 84, 120, 17),
+                                            QStringLiteral("Progresywnie"));
     // Each runs when its button becomes checked, by a click or by the keyboard.
     for (QRadioButton* b : {RadioButton1, RadioButton2})
         connect(b, &QRadioButton::toggled, this, [this](bool checked) {

@@ -1,5 +1,6 @@
 #include "printFormU.h"
 
+#include "FormControls.h"
 #include "PrinterResolution.h"
 #include "app/TrueColorImage.h"
 #include "raster/Error.h"
@@ -28,20 +29,6 @@ namespace {
 constexpr int kMinCopies = 1;
 constexpr int kMaxCopies = 564645;
 
-QGroupBox* Group(QWidget* parent, const char* name, const QString& title, QRect place) {
-    auto* g = new QGroupBox(title, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setGeometry(place);
-    return g;
-}
-
-QRadioButton* Radio(QWidget* parent, const char* name, const QString& text, QRect place) {
-    auto* r = new QRadioButton(text, parent);
-    r->setObjectName(QLatin1String(name));
-    r->setGeometry(place);
-    return r;
-}
-
 // A printer is there to print on when it is an installed one or writes a file.
 bool HasTarget(const QPrinter& printer) {
     if (!printer.outputFileName().isEmpty()) return true;
@@ -68,7 +55,8 @@ TPrintForm::TPrintForm(QWidget* parent)
     font.setPointSize(8);
     setFont(font);
 
-    GroupBox1 = Group(this, "GroupBox1", QStringLiteral("Drukarka:"), QRect(6, 2, 337, 46));
+    GroupBox1 =
+        AddControl<QGroupBox>(this, "GroupBox1", QRect(6, 2, 337, 46), QStringLiteral("Drukarka:"));
     ComboBox1 = new QComboBox(GroupBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setGeometry(8, 17, 236, 21);
@@ -82,7 +70,8 @@ TPrintForm::TPrintForm(QWidget* parent)
     Button2->setGeometry(250, 16, 79, 23);
     connect(Button2, &QPushButton::clicked, this, &TPrintForm::Button2Click);
 
-    GroupBox2 = Group(this, "GroupBox2", QStringLiteral("Liczba kopii:"), QRect(6, 52, 80, 46));
+    GroupBox2 = AddControl<QGroupBox>(this, "GroupBox2", QRect(6, 52, 80, 46),
+                                      QStringLiteral("Liczba kopii:"));
     Copies = new QSpinBox(GroupBox2);
     Copies->setObjectName(QStringLiteral("Copies"));
     Copies->setGeometry(8, 17, 64, 21);
@@ -93,11 +82,12 @@ TPrintForm::TPrintForm(QWidget* parent)
             &TPrintForm::CopiesChange);
     connect(Copies, &QSpinBox::textChanged, this, &TPrintForm::CopiesChange);
 
-    GroupBox3 = Group(this, "GroupBox3", QStringLiteral("Orientacja:"), QRect(92, 52, 132, 84));
-    RadioButton1 =
-        Radio(GroupBox3, "RadioButton1", QStringLiteral("Pionowa"), QRect(8, 20, 76, 17));
-    RadioButton2 =
-        Radio(GroupBox3, "RadioButton2", QStringLiteral("Pozioma"), QRect(8, 44, 76, 17));
+    GroupBox3 = AddControl<QGroupBox>(this, "GroupBox3", QRect(92, 52, 132, 84),
+                                      QStringLiteral("Orientacja:"));
+    RadioButton1 = AddControl<QRadioButton>(GroupBox3, "RadioButton1", QRect(8, 20, 76, 17),
+                                            QStringLiteral("Pionowa"));
+    RadioButton2 = AddControl<QRadioButton>(GroupBox3, "RadioButton2", QRect(8, 44, 76, 17),
+                                            QStringLiteral("Pozioma"));
     RadioButton1->setChecked(true);
     Shape1 = new QFrame(GroupBox3);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -112,11 +102,12 @@ TPrintForm::TPrintForm(QWidget* parent)
     connect(RadioButton1, &QRadioButton::clicked, this, &TPrintForm::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TPrintForm::RadioButton1Click);
 
-    GroupBox4 = Group(this, "GroupBox4", QStringLiteral("Pozycja:"), QRect(230, 52, 113, 56));
-    RadioButton3 =
-        Radio(GroupBox4, "RadioButton3", QStringLiteral("Centralnie"), QRect(6, 16, 104, 17));
-    RadioButton4 =
-        Radio(GroupBox4, "RadioButton4", QStringLiteral("Lewy górny róg"), QRect(6, 34, 104, 17));
+    GroupBox4 = AddControl<QGroupBox>(this, "GroupBox4", QRect(230, 52, 113, 56),
+                                      QStringLiteral("Pozycja:"));
+    RadioButton3 = AddControl<QRadioButton>(GroupBox4, "RadioButton3", QRect(6, 16, 104, 17),
+                                            QStringLiteral("Centralnie"));
+    RadioButton4 = AddControl<QRadioButton>(GroupBox4, "RadioButton4", QRect(6, 34, 104, 17),
+                                            QStringLiteral("Lewy górny róg"));
     RadioButton3->setChecked(true);
 
     Button1 = new QPushButton(QStringLiteral("Drukuj"), this);

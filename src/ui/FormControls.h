@@ -1,0 +1,33 @@
+// Making the controls of the program's fixed-layout dialogs: each at its own place, named so that
+// tests find it.
+#pragma once
+
+#include <QLabel>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+
+namespace rasto {
+
+// A label at (x, y), as large as its text; named when a name is given.
+inline QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y,
+                        const char* name = nullptr) {
+    auto* label = new QLabel(text, parent);
+    if (name) label->setObjectName(QLatin1String(name));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+// A control made from args and its parent (new W(args..., parent)), named and placed.
+template <class W, class... Args>
+W* AddControl(QWidget* parent, const char* name, QRect place, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)..., parent);
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(place);
+    return w;
+}
+
+} // namespace rasto
