@@ -122,11 +122,39 @@ TPictureView::TPictureView(TChild* child, QWidget* parent) : TOImg(parent), FChi
     OnMouseLeave = [child](TOImg*) { child->ImageMouseLeave(); };
 }
 
+void TPictureView::Freeze() {
+    FFrozen = QPixmap();
+    FFrozenRect = visibleRegion().boundingRect();
+    if (!FFrozenRect.isEmpty()) FFrozen = grab(FFrozenRect);
+}
+
+void TPictureView::Thaw() {
+    FFrozen = QPixmap();
+    FFrozenRect = QRect();
+}
+
 void TPictureView::paintEvent(QPaintEvent* e) {
-    const Bitmap& bmp = FChild->Picture();
     QPainter p(this);
+    if (FFrozen.isNull()) {
+        PaintPicture(p, e->region());
+        return;
+    }
+    // The live part first: its stretched pixels may reach into the kept part, which then covers
+    // them.
+    PaintPicture(p, e->region() - FFrozenRect);
+    const qreal ratio = FFrozen.devicePixelRatio();
+    for (const QRect& r : e->region() & FFrozenRect) {
+        const QRectF source(QPointF(r.topLeft() - FFrozenRect.topLeft()) * ratio,
+                            QSizeF(r.size()) * ratio);
+        p.drawPixmap(QRectF(r), FFrozen, source);
+    }
+}
+
+void TPictureView::PaintPicture(QPainter& p, const QRegion& region) {
+    const Bitmap& bmp = FChild->Picture();
+    if (region.isEmpty()) return;
     if (bmp.Empty()) {
-        p.fillRect(e->rect(), Qt::white);
+        for (const QRect& r : region) p.fillRect(r, Qt::white);
         return;
     }
     // Only the bitmap pixels under the exposed rectangles are drawn, stretched nearest-neighbour;
@@ -134,7 +162,7 @@ void TPictureView::paintEvent(QPaintEvent* e) {
     const double sx = static_cast<double>(width()) / bmp.Width();
     const double sy = static_cast<double>(height()) / bmp.Height();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    for (const QRect& r : e->region()) {
+    for (const QRect& r : region) {
         const int x0 = std::max(0, static_cast<int>(std::floor(r.left() / sx)));
         const int y0 = std::max(0, static_cast<int>(std::floor(r.top() / sy)));
         const int x1 = std::min(bmp.Width(), static_cast<int>(std::ceil((r.right() + 1) / sx)));

@@ -9,6 +9,7 @@
 #include "ui/OImg.h"
 
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -26,11 +27,22 @@ class TPictureView : public TOImg {
 public:
     explicit TPictureView(class TChild* child, QWidget* parent);
 
+    // While an effect changes the picture in place, the window keeps showing the picture as it
+    // was: Freeze keeps what the visible part shows now, and repaints there draw that until Thaw.
+    // Only the visible part is kept (a screenful, not the picture); a part scrolled into view
+    // meanwhile is drawn from the picture.
+    void Freeze();
+    void Thaw();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void PaintPicture(QPainter& p, const QRegion& region);
+
     TChild* FChild;
+    QPixmap FFrozen;
+    QRect FFrozenRect; // in the control's pixels
 };
 
 class TChild : public QMdiSubWindow {

@@ -100,6 +100,13 @@ void TForm1::RunEffect(const EffectCommand& command) {
             FProgress->setValue(done);
             QApplication::processEvents();
         };
+        // The routine may change the picture in place while the window repaints: it shows the
+        // picture as it was until the result is complete.
+        child->Image->Freeze();
+        const struct Thaw {
+            TPictureView* View;
+            ~Thaw() { View->Thaw(); }
+        } thaw{child->Image};
         RunRoutine(QString::fromUtf8(command.StatusText), [&] {
             FUndo.ApplyEffect(command, child->Picture(), child->Id(), inputs, progress);
         });

@@ -314,6 +314,34 @@ TEST_F(EditTest, ModifiedAfterAnEffectMakesCloseAsk) {
     EXPECT_EQ(Dialogs.Questions.size(), 1u);
 }
 
+// An effect works on the picture in place while the window repaints: what the window shows
+// stays the picture as it was until the result is complete, then follows it.
+TEST_F(EditTest, WhileAnEffectRunsTheWindowShowsThePictureAsItWas) {
+    for (const char* button : {"ToolButton28", "ToolButton2", "ToolButton35"}) {
+        SCOPED_TRACE(button);
+        TChild* d = WithPicture(Gradient(800, 1200));
+        Settle();
+        const QRect visible = d->Image->visibleRegion().boundingRect();
+        ASSERT_FALSE(visible.isEmpty());
+        const QImage before = d->Image->grab(visible).toImage();
+        const Bitmap original = d->Picture();
+        QImage during;
+        bool changedMeanwhile = false;
+        QTimer::singleShot(0, [&] {
+            if (!Form->RoutineRunning()) return;
+            changedMeanwhile = !SamePicture(d->Picture(), original);
+            d->Image->repaint();
+            during = d->Image->grab(visible).toImage();
+        });
+        Form->RunEffect(Effect(button));
+        if (during.isNull()) GTEST_SKIP() << "the routine finished before the window breathed";
+        EXPECT_TRUE(changedMeanwhile) << "the routine had not yet changed the picture";
+        EXPECT_EQ(during, before);
+        Settle();
+        EXPECT_NE(d->Image->grab(visible).toImage(), before);
+    }
+}
+
 TEST_F(EditTest, WhileARoutineRunsClosingAndOtherChangesWait) {
     // A picture large enough for the routine to let the window breathe several times.
     TChild* d = WithPicture(Bitmap(1500, 1500));
