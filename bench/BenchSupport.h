@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -36,6 +37,68 @@ inline Bitmap Photo(int width, int height, PixelFormat format) {
     return bmp;
 }
 
+// A PCX file of an 8-bit or 4-bit picture, written the usual way: runs of equal bytes, literals
+// below 0xC0, an even number of bytes a line (a plane line for 16 colours), and the palette after
+// the marker byte 12 at the end (256 colours) or in the header (16 colours).
+inline std::vector<std::uint8_t> PcxOf(const Bitmap& bmp) {
+    const bool sixteen = bmp.Format() == PixelFormat::Bit4;
+    const int w = bmp.Width(), h = bmp.Height();
+    const int planes = sixteen ? 4 : 1;
+    const int bytesPerLine = ((sixteen ? (w + 7) / 8 : w) + 1) & ~1;
+    std::vector<std::uint8_t> out(128, 0);
+    out[0] = 10;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = sixteen ? 1 : 8;
+    out[8] = static_cast<std::uint8_t>((w - 1) & 0xFF);
+    out[9] = static_cast<std::uint8_t>((w - 1) >> 8);
+    out[10] = static_cast<std::uint8_t>((h - 1) & 0xFF);
+    out[11] = static_cast<std::uint8_t>((h - 1) >> 8);
+    out[65] = static_cast<std::uint8_t>(planes);
+    out[66] = static_cast<std::uint8_t>(bytesPerLine & 0xFF);
+    out[67] = static_cast<std::uint8_t>(bytesPerLine >> 8);
+    const Palette& palette = bmp.GetPalette();
+    if (sixteen)
+        for (std::size_t i = 0; i < 16 && i < palette.size(); ++i) {
+            out[16 + 3 * i] = static_cast<std::uint8_t>(GetRValue(palette[i]));
+            out[17 + 3 * i] = static_cast<std::uint8_t>(GetGValue(palette[i]));
+            out[18 + 3 * i] = static_cast<std::uint8_t>(GetBValue(palette[i]));
+        }
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(planes * bytesPerLine));
+    for (int y = 0; y < h; ++y) {
+        std::fill(line.begin(), line.end(), 0);
+        if (sixteen) {
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    if (bmp.RawPixel(x, y) >> k & 1)
+                        line[std::size_t(k * bytesPerLine + x / 8)] |=
+                            static_cast<std::uint8_t>(0x80 >> (x % 8));
+        } else {
+            std::memcpy(line.data(), bmp.ScanLine(y), static_cast<std::size_t>(w));
+        }
+        for (int p = 0; p < planes; ++p) {
+            const std::uint8_t* l = line.data() + p * bytesPerLine;
+            for (int x = 0; x < bytesPerLine;) {
+                int n = 1;
+                while (x + n < bytesPerLine && n < 63 && l[x + n] == l[x]) ++n;
+                if (n > 1 || l[x] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 + n));
+                out.push_back(l[x]);
+                x += n;
+            }
+        }
+    }
+    if (!sixteen) {
+        out.push_back(12);
+        for (std::size_t i = 0; i < 256; ++i) {
+            TColor c = i < palette.size() ? palette[i] : 0;
+            out.push_back(static_cast<std::uint8_t>(GetRValue(c)));
+            out.push_back(static_cast<std::uint8_t>(GetGValue(c)));
+            out.push_back(static_cast<std::uint8_t>(GetBValue(c)));
+        }
+    }
+    return out;
+}
+
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when absent.
 inline long StatusKb(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -54,6 +117,20 @@ inline long StatusKb(const char* field) {
 // Resets the peak (VmHWM) to what is resident now.
 inline void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Resets the peak to what is resident now, and says what that is in kB.
+inline long PeakFromNow() {
+    ResetPeak();
+    return StatusKb("VmRSS:");
+}
+
+// The peak of the run since PeakFromNow gave `before`: VmHWM, and what it adds in pictures of
+// `pictureBytes` bytes.
+inline void ReportPeak(benchmark::State& state, long before, double pictureBytes) {
+    const long peak = StatusKb("VmHWM:");
+    state.counters["VmHWM_MB"] = static_cast<double>(peak) / 1024;
+    state.counters["pictures"] = static_cast<double>(peak - before) / (pictureBytes / 1024);
 }
 
 } // namespace rasto::bench

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,43 +23,52 @@ using namespace rasto;
 namespace {
 
 constexpr int kW = 4000, kH = 3000;
-constexpr const char* kExtensions[] = {"jpg", "bmp", "gif", "pcx"};
+// Each file's name and picture. "photo.pcx" is a 256-colour PCX and "photo16.pcx" a 16-colour
+// one; "bmpdata.pcx" holds BMP data, as every ".pcx" the editor saves does.
+struct Kind {
+    const char* Name;
+    PixelFormat Format;
+    bool Pcx;
+};
+constexpr Kind kKinds[] = {
+    {"photo.jpg", PixelFormat::Bit24, false}, {"photo.bmp", PixelFormat::Bit24, false},
+    {"photo.gif", PixelFormat::Bit24, false}, {"photo.pcx", PixelFormat::Bit8, true},
+    {"photo16.pcx", PixelFormat::Bit4, true}, {"bmpdata.pcx", PixelFormat::Bit24, false}};
 
 struct Files {
     fs::path Dir;
     Files() {
         Dir = fs::temp_directory_path() / ("rasto-open-bench-" + std::to_string(::getpid()));
         fs::create_directories(Dir);
-        const Bitmap photo = bench::Photo(kW, kH, PixelFormat::Bit24);
-        for (const char* ext : kExtensions) SavePicture(photo, Path(ext));
+        for (const Kind& k : kKinds) {
+            const Bitmap photo = bench::Photo(kW, kH, k.Format);
+            if (!k.Pcx) {
+                SavePicture(photo, Path(k.Name));
+                continue;
+            }
+            const std::vector<std::uint8_t> bytes = bench::PcxOf(photo);
+            std::ofstream(Path(k.Name), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        }
     }
     ~Files() {
         std::error_code ignored;
         fs::remove_all(Dir, ignored);
     }
-    std::string Path(const char* ext) const {
-        return (Dir / (std::string("photo.") + ext)).string();
-    }
+    std::string Path(const char* name) const { return (Dir / name).string(); }
 };
 
 Files* gFiles = nullptr;
 TForm1* gForm = nullptr;
 
-// Resets the peak to what is resident now, and says what that is.
-long PeakFromNow() {
-    bench::ResetPeak();
-    return bench::StatusKb("VmRSS:");
-}
-
 void ReportMemory(benchmark::State& state, long before) {
-    const long peak = bench::StatusKb("VmHWM:");
-    state.counters["VmHWM_MB"] = static_cast<double>(peak) / 1024;
-    state.counters["pictures"] = static_cast<double>(peak - before) / (4.0 * kW * kH / 1024);
+    bench::ReportPeak(state, before, 4.0 * kW * kH);
 }
 
-void BM_BareOpen(benchmark::State& state, const char* ext) {
-    const std::string path = gFiles->Path(ext);
-    const long before = PeakFromNow();
+void BM_BareOpen(benchmark::State& state, const char* name) {
+    const std::string path = gFiles->Path(name);
+    const long before = bench::PeakFromNow();
     for (auto _ : state) {
         Bitmap picture = OpenPicture(path);
         benchmark::DoNotOptimize(picture.Bits());
@@ -66,9 +76,9 @@ void BM_BareOpen(benchmark::State& state, const char* ext) {
     ReportMemory(state, before);
 }
 
-void BM_OpenCommand(benchmark::State& state, const char* ext) {
-    const QString path = QString::fromStdString(gFiles->Path(ext));
-    const long before = PeakFromNow();
+void BM_OpenCommand(benchmark::State& state, const char* name) {
+    const QString path = QString::fromStdString(gFiles->Path(name));
+    const long before = bench::PeakFromNow();
     for (auto _ : state) {
         TChild* child = gForm->OpenDocument(path);
         benchmark::DoNotOptimize(child->Picture().Bits());
@@ -90,11 +100,12 @@ int main(int argc, char** argv) {
     auto form = std::make_unique<TForm1>();
     gFiles = files.get();
     gForm = form.get();
-    for (const char* ext : kExtensions) {
-        benchmark::RegisterBenchmark((std::string("BareOpen/") + ext).c_str(), BM_BareOpen, ext)
+    for (const Kind& k : kKinds) {
+        benchmark::RegisterBenchmark((std::string("BareOpen/") + k.Name).c_str(), BM_BareOpen,
+                                     k.Name)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("OpenCommand/") + ext).c_str(), BM_OpenCommand,
-                                     ext)
+        benchmark::RegisterBenchmark((std::string("OpenCommand/") + k.Name).c_str(), BM_OpenCommand,
+                                     k.Name)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,10 @@
-// Opening an 8-bit PCX and a JPEG of 4000 x 3000 pixels as File > Open does, and saving the JPEG,
-// each beside a plain copy of the same bytes: the file's, and the opened picture's.
+// Opening an 8-bit and a 4-bit PCX and a JPEG of 4000 x 3000 pixels as File > Open does, and
+// saving the JPEG, each beside a plain copy of the same bytes: the file's, and the opened
+// picture's. The PCX opens carry their peak memory (VmHWM) in device pictures above the base.
 #include "document/Files.h"
 #include "formats/JPEGImage.h"
+#include "formats/Pcxctrl.h"
+#include "raster/Canvas.h"
 
 #include "BenchSupport.h"
 
@@ -34,47 +37,17 @@ Bitmap Photo() {
     return bmp;
 }
 
-// A 256-colour PCX of the photo in the halftone palette, written the usual way: runs of equal
-// bytes, literals below 0xC0, an even number of bytes a line, the palette at the end.
-std::vector<std::uint8_t> PhotoPcx() {
+// PCX files of the photo: 256 colours in the halftone palette, 16 in the system colours.
+std::vector<std::uint8_t> PhotoPcx(PixelFormat format) {
     Bitmap bmp = Photo();
-    bmp.SetPixelFormat(PixelFormat::Bit8);
-    const int bytesPerLine = (kW + 1) & ~1;
-    std::vector<std::uint8_t> out(128, 0);
-    out[0] = 10;
-    out[1] = 5;
-    out[2] = 1;
-    out[3] = 8;
-    out[8] = (kW - 1) & 0xFF;
-    out[9] = (kW - 1) >> 8;
-    out[10] = (kH - 1) & 0xFF;
-    out[11] = (kH - 1) >> 8;
-    out[65] = 1;
-    out[66] = bytesPerLine & 0xFF;
-    out[67] = bytesPerLine >> 8;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine), 0);
-    for (int y = 0; y < kH; ++y) {
-        std::memcpy(line.data(), bmp.ScanLine(y), kW);
-        for (int x = 0; x < bytesPerLine;) {
-            int n = 1;
-            while (x + n < bytesPerLine && n < 63 && line[x + n] == line[x]) ++n;
-            if (n > 1 || line[x] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 + n));
-            out.push_back(line[x]);
-            x += n;
-        }
-    }
-    out.push_back(12);
-    for (TColor c : bmp.GetPalette()) {
-        out.push_back(static_cast<std::uint8_t>(GetRValue(c)));
-        out.push_back(static_cast<std::uint8_t>(GetGValue(c)));
-        out.push_back(static_cast<std::uint8_t>(GetBValue(c)));
-    }
-    return out;
+    bmp.SetPixelFormat(format);
+    return bench::PcxOf(bmp);
 }
 
-const std::vector<std::uint8_t>& PcxBytes() {
-    static const std::vector<std::uint8_t> bytes = PhotoPcx();
-    return bytes;
+const std::vector<std::uint8_t>& PcxBytes(PixelFormat format = PixelFormat::Bit8) {
+    static const std::vector<std::uint8_t> bytes256 = PhotoPcx(PixelFormat::Bit8);
+    static const std::vector<std::uint8_t> bytes16 = PhotoPcx(PixelFormat::Bit4);
+    return format == PixelFormat::Bit4 ? bytes16 : bytes256;
 }
 
 const Bitmap& PhotoBitmap() {
@@ -90,12 +63,33 @@ const std::vector<std::uint8_t>& JpegBytes() {
 const std::size_t kDevicePicture = RowBytes(kW, 32) * kH;
 const std::size_t kPicture24 = RowBytes(kW, 24) * kH;
 
-void BM_PcxOpen(benchmark::State& state) {
-    const auto& bytes = PcxBytes();
+void BM_PcxOpen(benchmark::State& state, PixelFormat format) {
+    const auto& bytes = PcxBytes(format);
+    const long before = bench::PeakFromNow();
     for (auto _ : state) {
         Bitmap picture = DecodePicture(FileKind::Pcx, bytes);
         benchmark::DoNotOptimize(picture.Bits());
     }
+    bench::ReportPeak(state, before, double(kDevicePicture));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+// The same picture the way opening went before the lines were written straight into the device
+// picture: a whole BMP image, the 8- or 4-bit bitmap read from it, and that drawn over the device
+// picture.
+void BM_PcxThroughBmp(benchmark::State& state, PixelFormat format) {
+    const auto& bytes = PcxBytes(format);
+    const long before = bench::PeakFromNow();
+    for (auto _ : state) {
+        TPCXBitmap pcx;
+        pcx.LoadFromStream(bytes);
+        const Bitmap& indexed = pcx.Picture();
+        Bitmap picture = DrawOverWhite(
+            indexed.Width(), indexed.Height(),
+            [&](Bitmap& target) { Canvas(target).Draw(0, 0, indexed); }, true);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    bench::ReportPeak(state, before, double(kDevicePicture));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 void BM_PcxFileCopy(benchmark::State& state) {
@@ -142,7 +136,10 @@ void BM_Picture24Copy(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PcxOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcxOpen, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcxThroughBmp, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcxOpen, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcxThroughBmp, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PcxFileCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DevicePictureCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegOpen)->Unit(benchmark::kMillisecond);

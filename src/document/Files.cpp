@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "formats/Pcxctrl.h"
 #include "raster/Error.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,17 +96,19 @@ Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
             FileBuffer file(size);
             std::size_t done = ReadAllAt(fd, file.Data(), std::min(size, kFileStartBytes), 0);
             if (!row.MayStart({file.Data(), done})) throw Error(kOpenFailedText);
-            if (kind == FileKind::Bmp && done == kFileStartBytes) {
-                // The rows of a large BMP go straight into the picture, without a copy of the
-                // whole file beside it.
-                const FileReadAt readAt = [fd](std::size_t offset, std::uint8_t* out,
-                                               std::size_t n) {
-                    return ReadAllAt(fd, out, n, offset);
-                };
-                if (auto picture = LoadBmpRows({file.Data(), done}, size, readAt)) {
-                    ::close(fd);
-                    return std::move(*picture);
-                }
+            // The rows of a large BMP or PCX go straight into the picture, without a copy of
+            // the whole file beside it.
+            const FileReadAt readAt = [fd](std::size_t offset, std::uint8_t* out, std::size_t n) {
+                return ReadAllAt(fd, out, n, offset);
+            };
+            std::optional<Bitmap> picture;
+            if (kind == FileKind::Bmp && done == kFileStartBytes)
+                picture = LoadBmpRows({file.Data(), done}, size, readAt);
+            if (kind == FileKind::Pcx && done == kFileStartBytes)
+                picture = DecodePcxRows({file.Data(), done}, size, readAt, display);
+            if (picture) {
+                ::close(fd);
+                return std::move(*picture);
             }
             if (done == kFileStartBytes)
                 done += ReadAllAt(fd, file.Data() + done, size - done, done);

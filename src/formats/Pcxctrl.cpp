@@ -1,5 +1,6 @@
 #include "Pcxctrl.h"
 
+#include "raster/ByteReader.h"
 #include "raster/Canvas.h"
 #include "raster/Error.h"
 #include "raster/PixelFormat.h"
@@ -73,7 +74,7 @@ TPCXHeader TPCXHeader::Parse(std::span<const std::uint8_t> bytes) {
     return h;
 }
 
-std::vector<std::uint8_t> TDecoder::BuildInfo(ByteReader& stream) {
+std::vector<std::uint8_t> TDecoder::BuildInfo(TPCXSource& stream) {
     FInfoSize = static_cast<std::uint16_t>(PaletteSize() + kInfoHeaderSize);
     std::vector<std::uint8_t> info(FInfoSize);
     FillInfoHeader(info.data());
@@ -108,6 +109,13 @@ bool Supported(const TPCXHeader& h) {
            ((h.BitsPerPixel == 8 && h.Planes == 1) || (h.BitsPerPixel == 1 && h.Planes == 4));
 }
 
+// The header from the first bytes of the source, however few there are.
+TPCXHeader HeaderOf(TPCXSource& source) {
+    std::array<std::uint8_t, TPCXHeader::kSize> raw{};
+    const std::size_t n = source.Read(0, raw.data(), raw.size());
+    return TPCXHeader::Parse(std::span<const std::uint8_t>(raw).first(n));
+}
+
 } // namespace
 
 bool TDecoder::SetGeometry(const TPCXHeader& header, int bitsPerPixel, std::int64_t pixelsPerByte) {
@@ -124,22 +132,111 @@ bool TDecoder::SetGeometry(const TPCXHeader& header, int bitsPerPixel, std::int6
     return true;
 }
 
-void TDecoder::BeginOutput(ByteReader& source, std::vector<std::uint8_t>& output) {
+std::size_t TPCXSource::Read(std::size_t offset, std::uint8_t* out, std::size_t n) {
+    if (offset >= FSize) return 0;
+    n = std::min(n, FSize - offset);
+    if (offset + n <= FBytes.size()) {
+        if (n) std::memcpy(out, FBytes.data() + offset, n);
+        return n;
+    }
+    if (!FReadAt) return 0;
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t at = offset + done;
+        if (at < FWindowAt || at >= FWindowAt + FWindow.size()) {
+            // A file that shrank while read ends where its last read ended.
+            FWindow.resize(kWindowSize);
+            FWindow.resize((*FReadAt)(at, FWindow.data(), std::min(kWindowSize, FSize - at)));
+            FWindowAt = at;
+            if (FWindow.empty()) break;
+        }
+        const std::size_t k = std::min(n - done, FWindowAt + FWindow.size() - at);
+        std::memcpy(out + done, FWindow.data() + (at - FWindowAt), k);
+        done += k;
+    }
+    return done;
+}
+
+std::vector<std::uint8_t> TDecoder::Begin(TPCXSource& source) {
     std::vector<std::uint8_t> info = BuildInfo(source);
+    FSourcePos = std::min(kPixelDataStart, source.Size());
+    return info;
+}
+
+bool TDecoder::Decode(TPCXSource& source, const TPCXHeader& header,
+                      std::vector<std::uint8_t>& output) {
+    if (!SetUp(header)) return false;
+    std::vector<std::uint8_t> info = Begin(source);
     FBitsOffset = static_cast<std::int32_t>(kFileHeaderSize + FInfoSize);
     output.assign(ImageSize() + FInfoSize + kFileHeaderSize, 0);
     FillFileHeader(output.data());
     std::memcpy(output.data() + kFileHeaderSize, info.data(), info.size());
-    source.Seek(std::min(kPixelDataStart, source.Size()));
+    // The BMP rows are stored bottom-up; the first line of the data is the top row.
+    const std::size_t used =
+        PaletteSize() == 1024 ? std::size_t(FWidth) : (std::size_t(FWidth) + 1) / 2;
+    DecodeLines(source, [&](std::int32_t y, const std::uint8_t* indices) {
+        std::memcpy(output.data() + FBitsOffset +
+                        std::size_t(FRowStride) * std::size_t(FHeight - 1 - y),
+                    indices, used);
+    });
+    return true;
 }
 
-void TDecoder::Fill(ByteReader& source) {
-    std::size_t n = std::min<std::size_t>(kBufferSize, source.Left());
-    source.Read(FBuffer.data(), n);
+std::optional<Bitmap> TDecoder::DecodeDevice(TPCXSource& source, const TPCXHeader& header) {
+    if (!SetUp(header)) return std::nullopt;
+    std::vector<std::uint8_t> info = Begin(source);
+    Bitmap picture(FWidth, FHeight, PixelFormat::Device);
+    // Each colour index's device value, as drawing the indexed bitmap would store it.
+    std::array<std::uint32_t, 256> value{};
+    const int colours = PaletteSize() / 4;
+    for (int i = 0; i < colours; ++i) {
+        const std::uint8_t* e = info.data() + kInfoHeaderSize + 4 * i;
+        value[std::size_t(i)] = picture.PixelValue(RGB(e[2], e[1], e[0])) & 0xFFFFFF;
+    }
+    const std::size_t stride = picture.RowStride();
+    const std::size_t width = static_cast<std::size_t>(FWidth);
+    std::int32_t rows = 0;
+    if (colours == 256) {
+        rows = DecodeLines(source, [&](std::int32_t y, const std::uint8_t* indices) {
+            std::uint8_t* out = picture.Bits() + stride * std::size_t(y);
+            for (std::size_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, &value[indices[x]], 4);
+        });
+    } else {
+        // Two pixels a packed byte: one table lookup gives both.
+        std::array<std::uint64_t, 256> pair{};
+        for (unsigned b = 0; b < 256; ++b)
+            pair[b] = value[b >> 4] | (std::uint64_t(value[b & 15]) << 32);
+        rows = DecodeLines(source, [&](std::int32_t y, const std::uint8_t* indices) {
+            std::uint8_t* out = picture.Bits() + stride * std::size_t(y);
+            for (std::size_t x = 0; x + 1 < width; x += 2)
+                std::memcpy(out + 4 * x, &pair[indices[x / 2]], 8);
+            if (width & 1) std::memcpy(out + 4 * (width - 1), &value[indices[width / 2] >> 4], 4);
+        });
+    }
+    for (std::int32_t y = rows; y < FHeight; ++y) {
+        std::uint8_t* out = picture.Bits() + stride * std::size_t(y);
+        for (std::size_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, &value[0], 4);
+    }
+    return picture;
+}
+
+std::int32_t
+TDecoder::DecodeLines(TPCXSource& source,
+                      const std::function<void(std::int32_t, const std::uint8_t*)>& row) {
+    for (std::int32_t y = 0; y < FHeight; ++y) {
+        row(y, NextLine(source));
+        if (FExhausted) return y + 1;
+    }
+    return FHeight;
+}
+
+void TDecoder::Fill(TPCXSource& source) {
+    std::size_t n = source.Read(FSourcePos, FBuffer.data(), kBufferSize);
+    FSourcePos += n;
     FBufferLen = static_cast<std::int32_t>(n);
 }
 
-void TDecoder::DecodeLine(ByteReader& source, int count, std::uint8_t* line) {
+void TDecoder::DecodeLine(TPCXSource& source, int count, std::uint8_t* line) {
     if (FBufferPos == 0) Fill(source);
     // A fill delivers fewer than 1024 bytes only at the end of the source, so a position at the
     // delivered length below 1024 means the data is exhausted.
@@ -195,93 +292,93 @@ void TDecoder256::FillInfoHeader(std::uint8_t* header) {
     WriteInfoHeader(header, FWidth, FHeight, 8, ImageSize(), 256);
 }
 
-void TDecoder256::ReadPalette(ByteReader& stream, std::uint8_t* info) {
+void TDecoder256::ReadPalette(TPCXSource& stream, std::uint8_t* info) {
     // Without the marker the table stays as it is: all black.
     if (stream.Size() < kTrailingPalette) return;
-    stream.Seek(stream.Size() - kTrailingPalette);
-    if (stream.U8() != kPaletteMarker) return;
-    ConvertTriples(stream.Take(768).data(), 256, info + kInfoHeaderSize);
+    std::array<std::uint8_t, kTrailingPalette> tail;
+    if (stream.Read(stream.Size() - kTrailingPalette, tail.data(), tail.size()) != tail.size())
+        return;
+    if (tail[0] != kPaletteMarker) return;
+    ConvertTriples(tail.data() + 1, 256, info + kInfoHeaderSize);
 }
 
-bool TDecoder256::Decode(ByteReader& source, const TPCXHeader& header,
-                         std::vector<std::uint8_t>& output) {
+bool TDecoder256::SetUp(const TPCXHeader& header) {
     if (!SetGeometry(header, 8, 1)) return false;
-    BeginOutput(source, output);
-    const int bytesPerLine = header.BytesPerLine;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine));
-    for (std::int32_t k = FHeight - 1; k >= 0; --k) {
-        DecodeLine(source, bytesPerLine, line.data());
-        std::memcpy(output.data() + FBitsOffset + std::size_t(FRowStride) * std::size_t(k),
-                    line.data(), static_cast<std::size_t>(FWidth));
-        if (FExhausted) break; // the rows still to come stay zero
-    }
+    FLine.resize(static_cast<std::size_t>(header.BytesPerLine));
     return true;
+}
+
+const std::uint8_t* TDecoder256::NextLine(TPCXSource& source) {
+    DecodeLine(source, static_cast<int>(FLine.size()), FLine.data());
+    return FLine.data();
 }
 
 void TDecoder16::FillInfoHeader(std::uint8_t* header) {
     WriteInfoHeader(header, FWidth, FHeight, 4, ImageSize(), 0);
 }
 
-void TDecoder16::ReadPalette(ByteReader& stream, std::uint8_t* info) {
+void TDecoder16::ReadPalette(TPCXSource& stream, std::uint8_t* info) {
     // The header's colour map, whatever its version byte says.
-    stream.Seek(0);
-    TPCXHeader h = TPCXHeader::Parse(stream.Take(std::min(TPCXHeader::kSize, stream.Left())));
+    TPCXHeader h = HeaderOf(stream);
     ConvertTriples(h.ColorMap.data(), 16, info + kInfoHeaderSize);
 }
 
-bool TDecoder16::Decode(ByteReader& source, const TPCXHeader& header,
-                        std::vector<std::uint8_t>& output) {
+bool TDecoder16::SetUp(const TPCXHeader& header) {
     if (!SetGeometry(header, 4, 8)) return false;
-    BeginOutput(source, output);
-    const int bytesPerPlane = header.BytesPerLine;
-    const int planeLine = 4 * bytesPerPlane;
-    std::vector<std::uint8_t> planes(static_cast<std::size_t>(planeLine));
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(planeLine));
-    const int columns = (FWidth + 7) / 8; // plane bytes that hold pixels of the picture
-    const std::size_t used = (std::size_t(FWidth) + 1) / 2;
-    const std::uint8_t* p0 = planes.data();
-    const std::uint8_t* p1 = p0 + bytesPerPlane;
-    const std::uint8_t* p2 = p1 + bytesPerPlane;
-    const std::uint8_t* p3 = p2 + bytesPerPlane;
-    for (std::int32_t k = FHeight - 1; k >= 0; --k) {
-        DecodeLine(source, planeLine, planes.data());
-        // Plane 0 is the least significant bit of a colour index; the left pixel of a pair goes
-        // to the high nibble.
-        for (int c = 0; c < columns; ++c) {
-            unsigned a = p0[c], b = p1[c], d = p2[c], e = p3[c];
-            std::uint8_t* out = packed.data() + 4 * c;
-            for (int j = 0; j < 4; ++j) {
-                out[j] = static_cast<std::uint8_t>(
-                    ((a >> 3) & 0x10) | ((b >> 2) & 0x20) | ((d >> 1) & 0x40) | (e & 0x80) |
-                    ((a >> 6) & 0x01) | ((b >> 5) & 0x02) | ((d >> 4) & 0x04) | ((e >> 3) & 0x08));
-                a <<= 2;
-                b <<= 2;
-                d <<= 2;
-                e <<= 2;
-            }
-        }
-        if (FWidth & 1) packed[used - 1] &= 0xF0; // the pixel beyond the width
-        std::memcpy(output.data() + FBitsOffset + std::size_t(FRowStride) * std::size_t(k),
-                    packed.data(), used);
-        if (FExhausted) break;
-    }
+    FBytesPerPlane = header.BytesPerLine;
+    FPlanes.resize(4 * static_cast<std::size_t>(FBytesPerPlane));
+    FPacked.resize(FPlanes.size());
     return true;
+}
+
+const std::uint8_t* TDecoder16::NextLine(TPCXSource& source) {
+    DecodeLine(source, static_cast<int>(FPlanes.size()), FPlanes.data());
+    const int columns = (FWidth + 7) / 8; // plane bytes that hold pixels of the picture
+    const std::uint8_t* p0 = FPlanes.data();
+    const std::uint8_t* p1 = p0 + FBytesPerPlane;
+    const std::uint8_t* p2 = p1 + FBytesPerPlane;
+    const std::uint8_t* p3 = p2 + FBytesPerPlane;
+    // Plane 0 is the least significant bit of a colour index; the left pixel of a pair goes to
+    // the high nibble.
+    for (int c = 0; c < columns; ++c) {
+        unsigned a = p0[c], b = p1[c], d = p2[c], e = p3[c];
+        std::uint8_t* out = FPacked.data() + 4 * c;
+        for (int j = 0; j < 4; ++j) {
+            out[j] = static_cast<std::uint8_t>(
+                ((a >> 3) & 0x10) | ((b >> 2) & 0x20) | ((d >> 1) & 0x40) | (e & 0x80) |
+                ((a >> 6) & 0x01) | ((b >> 5) & 0x02) | ((d >> 4) & 0x04) | ((e >> 3) & 0x08));
+            a <<= 2;
+            b <<= 2;
+            d <<= 2;
+            e <<= 2;
+        }
+    }
+    if (FWidth & 1) FPacked[std::size_t(FWidth) / 2] &= 0xF0; // the pixel beyond the width
+    return FPacked.data();
+}
+
+std::unique_ptr<TDecoder> TPCXBitmap::Recognise(TPCXSource& source) {
+    FHeader = HeaderOf(source);
+    if (!Supported(FHeader)) return nullptr;
+    FIs256 = FHeader.BitsPerPixel == 8;
+    if (FIs256) return std::make_unique<TDecoder256>();
+    return std::make_unique<TDecoder16>();
 }
 
 std::optional<std::vector<std::uint8_t>>
 TPCXBitmap::ConvertPcx(std::span<const std::uint8_t> bytes) {
-    ByteReader stream(bytes, kInvalidBitmapText);
-    FHeader = TPCXHeader::Parse(bytes.first(std::min(bytes.size(), TPCXHeader::kSize)));
-    if (!Supported(FHeader)) return std::nullopt;
-    FIs256 = FHeader.BitsPerPixel == 8;
-    std::unique_ptr<TDecoder> decoder;
-    if (FIs256)
-        decoder = std::make_unique<TDecoder256>();
-    else
-        decoder = std::make_unique<TDecoder16>();
+    TPCXSource source(bytes);
+    std::unique_ptr<TDecoder> decoder = Recognise(source);
+    if (!decoder) return std::nullopt;
     std::vector<std::uint8_t> output;
-    if (!decoder->Decode(stream, FHeader, output)) return std::nullopt;
+    if (!decoder->Decode(source, FHeader, output)) return std::nullopt;
     return output;
+}
+
+std::optional<Bitmap> TPCXBitmap::DecodeDevice(TPCXSource& source) {
+    std::unique_ptr<TDecoder> decoder = Recognise(source);
+    if (!decoder) return std::nullopt;
+    return decoder->DecodeDevice(source, FHeader);
 }
 
 std::optional<std::array<std::int32_t, 2>>
@@ -298,17 +395,37 @@ void TPCXBitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
         FPicture.LoadFromStream(bytes);
 }
 
-Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
-    auto window = TPCXBitmap::WindowSize(bytes);
-    if (window && (*window)[0] > 0 && (*window)[1] > 0 &&
-        !FitsImageLimits((*window)[0], (*window)[1], BitsPerPixel(PixelFormat::Device)))
+namespace {
+
+// A window too large for the device picture is refused before anything is decoded.
+void CheckOpenedSize(TPCXSource& source) {
+    const TPCXHeader h = HeaderOf(source);
+    if (Supported(h) && WindowWidth(h) > 0 && WindowHeight(h) > 0 &&
+        !FitsImageLimits(WindowWidth(h), WindowHeight(h), BitsPerPixel(PixelFormat::Device)))
         throw Error(kInvalidBitmapText);
+}
+
+} // namespace
+
+Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
+    TPCXSource source(bytes);
+    CheckOpenedSize(source);
     TPCXBitmap pcx;
+    if (auto picture = pcx.DecodeDevice(source)) return std::move(*picture);
+    // No PCX that decodes: the BMP reader decides, and its picture goes over white.
     pcx.LoadFromStream(bytes);
     const Bitmap& picture = pcx.Picture();
     return DrawOverWhite(
         picture.Width(), picture.Height(),
         [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
+}
+
+std::optional<Bitmap> DecodePcxRows(std::span<const std::uint8_t> head, std::size_t fileSize,
+                                    const FileReadAt& readAt, const DisplayFacts&) {
+    TPCXSource source(head, fileSize, readAt);
+    CheckOpenedSize(source);
+    TPCXBitmap pcx;
+    return pcx.DecodeDevice(source);
 }
 
 } // namespace rasto

@@ -2,13 +2,20 @@
 
 #include "document/Files.h"
 #include "formats/Pcxctrl.h"
+#include "raster/Canvas.h"
 #include "raster/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
+#include <string>
+#include <utility>
 
 using namespace rasto;
 using namespace rasto::test;
@@ -349,6 +356,243 @@ TEST(PcxFiles, SavingUnderAPcxNameWritesBmpDataThatOpensAgain) {
     Bitmap again = OpenPicture(dir / "copy.pcx");
     EXPECT_EQ(again.Format(), PixelFormat::Device);
     EXPECT_EQ(FirstDifference(again, ReadPnm("pcx/pcx256.ref.ppm")), "");
+}
+
+// The picture a document got before the lines went straight into the device picture: the BMP
+// image loaded by the BMP reader, that bitmap drawn over a white device picture.
+Bitmap OpenedThroughBmpImage(const std::vector<std::uint8_t>& bytes) {
+    auto window = TPCXBitmap::WindowSize(bytes);
+    if (window && (*window)[0] > 0 && (*window)[1] > 0 &&
+        !FitsImageLimits((*window)[0], (*window)[1], BitsPerPixel(PixelFormat::Device)))
+        throw Error(kInvalidBitmapText);
+    TPCXBitmap pcx;
+    pcx.LoadFromStream(bytes);
+    const Bitmap& picture = pcx.Picture();
+    return DrawOverWhite(
+        picture.Width(), picture.Height(),
+        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
+}
+
+struct Outcome {
+    std::optional<Bitmap> Picture;
+    std::string Error;
+};
+template <class F> Outcome Attempt(F&& open) {
+    try {
+        return {open(), ""};
+    } catch (const Error& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+// The first byte where two pictures differ, as text; empty when they are the same picture.
+std::string Difference(const Bitmap& got, const Bitmap& want) {
+    if (got.Width() != want.Width() || got.Height() != want.Height() ||
+        got.Format() != want.Format() || got.GetPalette() != want.GetPalette())
+        return "size, format or palette";
+    for (int y = 0; y < want.Height(); ++y) {
+        const std::uint8_t *a = got.ScanLine(y), *b = want.ScanLine(y);
+        if (std::memcmp(a, b, want.RowStride()) == 0) continue;
+        std::size_t i = 0;
+        while (a[i] == b[i]) ++i;
+        return "row " + std::to_string(y) + " byte " + std::to_string(i);
+    }
+    return SamePicture(got, want) ? "" : "SamePicture disagrees";
+}
+
+// Reads of a file's bytes as a file on disk gives them, each read's size remembered.
+struct CountedReads {
+    const std::vector<std::uint8_t>& Bytes;
+    std::size_t Largest = 0, Total = 0;
+    FileReadAt ReadAt() {
+        return [this](std::size_t offset, std::uint8_t* out, std::size_t n) {
+            Largest = std::max(Largest, n);
+            Total += n;
+            n = offset < Bytes.size() ? std::min(n, Bytes.size() - offset) : 0;
+            if (n) std::memcpy(out, Bytes.data() + offset, n);
+            return n;
+        };
+    }
+};
+
+// Every open of the bytes gives what the route through the BMP image gives: the same error, or
+// the same picture byte for byte. The piecewise read is tried with heads of several lengths.
+void ExpectSameAsThroughBmpImage(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    SCOPED_TRACE(name);
+    const Outcome want = Attempt([&] { return OpenedThroughBmpImage(bytes); });
+    const Outcome got = Attempt([&] { return DecodePicture(FileKind::Pcx, bytes); });
+    ASSERT_EQ(got.Error, want.Error);
+    if (want.Picture) {
+        EXPECT_EQ(Difference(*got.Picture, *want.Picture), "");
+    }
+    TPCXBitmap probe;
+    const bool decodes = probe.ConvertPcx(bytes).has_value();
+    for (std::size_t head : {std::size_t(0), std::size_t(70), std::size_t(128), bytes.size()}) {
+        SCOPED_TRACE("head " + std::to_string(head));
+        CountedReads reads{bytes};
+        const FileReadAt readAt = reads.ReadAt();
+        const auto start = std::span<const std::uint8_t>(bytes).first(std::min(head, bytes.size()));
+        std::optional<Bitmap> rows;
+        const Outcome streamed = Attempt([&] {
+            rows = DecodePcxRows(start, bytes.size(), readAt, DisplayFacts{});
+            return Bitmap();
+        });
+        if (!streamed.Error.empty()) {
+            EXPECT_EQ(streamed.Error, want.Error);
+        } else if (rows) {
+            ASSERT_TRUE(want.Picture) << want.Error;
+            EXPECT_EQ(Difference(*rows, *want.Picture), "");
+        } else {
+            // Nothing for data that is no PCX that decodes: the whole file then goes the BMP way.
+            EXPECT_FALSE(decodes);
+        }
+    }
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PcxStraightIntoDevice, FixturesAndFuzzSeedsOpenAsThroughTheBmpImage) {
+    int files = 0;
+    for (const char* dir : {"/formats/data/pcx", "/../fuzz/corpus/pcx"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(RASTO_TEST_DATA) + dir)) {
+            const auto ext = entry.path().extension();
+            if (ext == ".ppm" || ext == ".md") continue; // the reference pictures and notes
+            ExpectSameAsThroughBmpImage(entry.path().filename().string(), ReadFile(entry.path()));
+            ++files;
+        }
+    EXPECT_GE(files, 10); // the folders were found
+}
+
+TEST(PcxStraightIntoDevice, CraftedFilesOpenAsThroughTheBmpImage) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+    auto add = [&cases](std::string name, const PcxFile& f) {
+        cases.emplace_back(std::move(name), f.Bytes());
+    };
+    // Colours for 16-colour files that differ in every entry.
+    std::array<TColor, 16> colours{};
+    for (int i = 0; i < 16; ++i) colours[i] = RGB(i * 17, 255 - i * 13, (i * 71) & 0xFF);
+    for (int width = 1; width <= 11; ++width) {
+        std::vector<std::uint8_t> values;
+        const int bytesPerLine = width + (width & 1) + 2; // bytes past the width in every line
+        for (int i = 0; i < bytesPerLine * 3; ++i) values.push_back(std::uint8_t(i * 37 + width));
+        add("256 width " + std::to_string(width), File256(width, 3, bytesPerLine, Literal(values)));
+        PcxFile f;
+        f.BitsPerPixel = 1;
+        f.Planes = 4;
+        f.XMin = 3;
+        f.XMax = static_cast<std::int16_t>(3 + width - 1);
+        f.YMax = 2;
+        f.BytesPerLine = static_cast<std::int16_t>((width + 7) / 8 + (width & 1));
+        f.HeaderPalette = colours;
+        std::vector<std::uint8_t> planes;
+        for (int i = 0; i < 4 * f.BytesPerLine * 3; ++i)
+            planes.push_back(std::uint8_t(i * 91 + width * 5));
+        f.Data = Literal(planes);
+        add("16 width " + std::to_string(width), f);
+        f.Data.resize(f.Data.size() / 2);
+        add("16 width " + std::to_string(width) + " short data", f);
+    }
+    // Runs cut at the end of their line, of length 0 and split across two buffer fills.
+    add("cut runs", File256(4, 3, 4, {0xC9, 0x51, 0xC7, 0x52, 0x01, 0xC0, 0x30, 0xFF, 0x02, 0x03}));
+    std::vector<std::uint8_t> split;
+    for (int i = 0; i < 1023; ++i) split.push_back(static_cast<std::uint8_t>(i % 150));
+    split.insert(split.end(), {0xC5, 0x77, 0x01, 0xFF, 0x09});
+    add("run across two fills", File256(343, 4, 343, split));
+    PcxFile f = File256(5, 4, 6, Literal({9, 8, 7, 6, 5, 4, 3, 2, 1, 200, 201, 202, 203}));
+    add("256 short data", f);
+    f.Marker = 11;
+    add("256 missing marker", f);
+    f.Palette.reset();
+    add("256 no palette at all", f);
+    f = File256(3, 2, 3, {});
+    f.Palette.reset();
+    add("header only", f);
+    for (const Hostile& h : HostileFiles())
+        cases.emplace_back(std::string("hostile ") + h.Name, h.Bytes);
+    for (const auto& [name, bytes] : cases) ExpectSameAsThroughBmpImage(name, bytes);
+}
+
+TEST(PcxStraightIntoDevice, RandomFilesOpenAsThroughTheBmpImage) {
+    std::mt19937 random(12);
+    auto below = [&random](int n) { return static_cast<int>(random() % unsigned(n)); };
+    for (int k = 0; k < 400; ++k) {
+        PcxFile f;
+        const bool sixteen = below(2) == 0;
+        f.Version = static_cast<std::uint8_t>(below(6));
+        f.BitsPerPixel = sixteen ? 1 : 8;
+        f.Planes = sixteen ? 4 : 1;
+        f.XMin = static_cast<std::int16_t>(below(5) - 2);
+        f.YMin = static_cast<std::int16_t>(below(5) - 2);
+        const int width = 1 + below(40), height = 1 + below(9);
+        f.XMax = static_cast<std::int16_t>(f.XMin + width - 1);
+        f.YMax = static_cast<std::int16_t>(f.YMin + height - 1);
+        f.BytesPerLine = static_cast<std::int16_t>((sixteen ? (width + 7) / 8 : width) + below(3));
+        for (TColor& c : f.HeaderPalette) c = random() & 0xFFFFFF;
+        const int lineBytes = f.BytesPerLine * f.Planes;
+        // Literals and runs of any length, some passing the end of their line.
+        const int encoded = below(4) == 0 ? below(lineBytes * height + 1) : lineBytes * height;
+        for (int n = 0; n < encoded;) {
+            if (below(3) == 0) {
+                const int run = below(64);
+                f.Data.push_back(static_cast<std::uint8_t>(0xC0 + run));
+                f.Data.push_back(static_cast<std::uint8_t>(random()));
+                n += std::max(run, 1);
+            } else {
+                f.Data.push_back(static_cast<std::uint8_t>(below(0xC0)));
+                ++n;
+            }
+        }
+        if (!sixteen && below(5) != 0) {
+            f.Palette.emplace();
+            for (int i = 0; i < 256; ++i) f.Palette->push_back(random() & 0xFFFFFF);
+            f.Marker = below(6) == 0 ? 0 : 12;
+        }
+        ExpectSameAsThroughBmpImage("random " + std::to_string(k), f.Bytes());
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A 256-colour picture of width x height whose lines mix literals and runs.
+std::vector<std::uint8_t> LargePcx(int width, int height) {
+    std::vector<std::uint8_t> data;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width;) {
+            if ((x + y) % 7 == 0 && x + 5 <= width) {
+                data.insert(data.end(), {0xC5, static_cast<std::uint8_t>(y)});
+                x += 5;
+            } else {
+                data.push_back(static_cast<std::uint8_t>((x * 3 + y) % 0xC0));
+                ++x;
+            }
+        }
+    return File256(width, height, width, data).Bytes();
+}
+
+TEST(PcxStraightIntoDevice, LargeFileIsReadAWindowAtATime) {
+    const std::vector<std::uint8_t> bytes = LargePcx(900, 600);
+    ASSERT_GT(bytes.size(), 4 * std::size_t(64 * 1024));
+    const Bitmap want = OpenedThroughBmpImage(bytes);
+    CountedReads reads{bytes};
+    const FileReadAt readAt = reads.ReadAt();
+    auto picture = DecodePcxRows(std::span<const std::uint8_t>(bytes).first(kFileStartBytes),
+                                 bytes.size(), readAt, DisplayFacts{});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(Difference(*picture, want), "");
+    // Pieces of a bounded size, and the file read about once: no copy of the whole of it.
+    EXPECT_LE(reads.Largest, std::size_t(64 * 1024));
+    EXPECT_LT(reads.Total, bytes.size() + 2 * 64 * 1024);
+
+    // The same through the open of a file on disk, and for a file that is cut short.
+    TempDir dir;
+    WriteBytes(dir / "large.pcx", bytes);
+    EXPECT_EQ(Difference(OpenPicture(dir / "large.pcx"), want), "");
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    WriteBytes(dir / "cut.pcx", cut);
+    EXPECT_EQ(Difference(OpenPicture(dir / "cut.pcx"), OpenedThroughBmpImage(cut)), "");
 }
 
 } // namespace
