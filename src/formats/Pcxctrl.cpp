@@ -405,6 +405,13 @@ void CheckOpenedSize(TPCXSource& source) {
         throw Error(kInvalidBitmapText);
 }
 
+// A picture the BMP reader gave, drawn over a white device picture.
+Bitmap OverWhite(const Bitmap& picture) {
+    return DrawOverWhite(
+        picture.Width(), picture.Height(),
+        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
+}
+
 } // namespace
 
 Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
@@ -412,12 +419,9 @@ Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
     CheckOpenedSize(source);
     TPCXBitmap pcx;
     if (auto picture = pcx.DecodeDevice(source)) return std::move(*picture);
-    // No PCX that decodes: the BMP reader decides, and its picture goes over white.
+    // No PCX that decodes: the BMP reader decides.
     pcx.LoadFromStream(bytes);
-    const Bitmap& picture = pcx.Picture();
-    return DrawOverWhite(
-        picture.Width(), picture.Height(),
-        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
+    return OverWhite(pcx.Picture());
 }
 
 std::optional<Bitmap> DecodePcxRows(std::span<const std::uint8_t> head, std::size_t fileSize,
@@ -425,7 +429,11 @@ std::optional<Bitmap> DecodePcxRows(std::span<const std::uint8_t> head, std::siz
     TPCXSource source(head, fileSize, readAt);
     CheckOpenedSize(source);
     TPCXBitmap pcx;
-    return pcx.DecodeDevice(source);
+    if (auto picture = pcx.DecodeDevice(source)) return picture;
+    // BMP data, as every ".pcx" the editor saves holds: its rows read straight into the bitmap.
+    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M')
+        if (auto picture = LoadBmpRows(head, fileSize, readAt)) return OverWhite(*picture);
+    return std::nullopt;
 }
 
 } // namespace rasto

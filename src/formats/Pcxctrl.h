@@ -194,9 +194,11 @@ private:
 // A ".pcx" file as a document opens it: the picture read as above, in the device format. A window
 // too large for that picture is refused before anything is decoded.
 Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
-// The same for a PCX file of `fileSize` bytes whose data is read by `readAt` a window at a time
-// instead of from a copy of the whole file; `head` holds its first bytes. Returns nothing when
-// the file is no supported PCX: DecodePcx then decides on the whole file.
+// The same for a file of `fileSize` bytes whose data is read by `readAt` a window at a time
+// instead of from a copy of the whole file; `head` holds its first bytes, at least the headers
+// and colour table of BMP data. BMP data goes to LoadBmpRows. Returns nothing when the file is
+// neither a supported PCX nor BMP data that LoadBmpRows reads: DecodePcx then decides on the
+// whole file.
 std::optional<Bitmap> DecodePcxRows(std::span<const std::uint8_t> head, std::size_t fileSize,
                                     const FileReadAt& readAt, const DisplayFacts& display);
 

@@ -427,7 +427,10 @@ void ExpectSameAsThroughBmpImage(const std::string& name, const std::vector<std:
     }
     TPCXBitmap probe;
     const bool decodes = probe.ConvertPcx(bytes).has_value();
+    // BMP data needs its headers and colour table in the head.
+    const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
     for (std::size_t head : {std::size_t(0), std::size_t(70), std::size_t(128), bytes.size()}) {
+        if (bmp && head < bytes.size()) continue;
         SCOPED_TRACE("head " + std::to_string(head));
         CountedReads reads{bytes};
         const FileReadAt readAt = reads.ReadAt();
@@ -443,7 +446,8 @@ void ExpectSameAsThroughBmpImage(const std::string& name, const std::vector<std:
             ASSERT_TRUE(want.Picture) << want.Error;
             EXPECT_EQ(Difference(*rows, *want.Picture), "");
         } else {
-            // Nothing for data that is no PCX that decodes: the whole file then goes the BMP way.
+            // Nothing for data that is no PCX that decodes: the whole file then goes to the BMP
+            // reader.
             EXPECT_FALSE(decodes);
         }
     }
@@ -456,7 +460,8 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 
 TEST(PcxStraightIntoDevice, FixturesAndFuzzSeedsOpenAsThroughTheBmpImage) {
     int files = 0;
-    for (const char* dir : {"/formats/data/pcx", "/../fuzz/corpus/pcx"})
+    // The BMP seeds too: BMP data under a ".pcx" name opens as the BMP reader reads it.
+    for (const char* dir : {"/formats/data/pcx", "/../fuzz/corpus/pcx", "/../fuzz/corpus/bmp"})
         for (const auto& entry :
              std::filesystem::directory_iterator(std::string(RASTO_TEST_DATA) + dir)) {
             const auto ext = entry.path().extension();
@@ -585,6 +590,19 @@ TEST(PcxStraightIntoDevice, LargeFileIsReadAWindowAtATime) {
     // Pieces of a bounded size, and the file read about once: no copy of the whole of it.
     EXPECT_LE(reads.Largest, std::size_t(64 * 1024));
     EXPECT_LT(reads.Total, bytes.size() + 2 * 64 * 1024);
+
+    // BMP data under a ".pcx" name: its rows go straight into a bitmap, a row at a time.
+    Bitmap photo(900, 300, PixelFormat::Bit24);
+    for (int y = 0; y < photo.Height(); ++y)
+        for (int x = 0; x < photo.Width(); ++x) photo.SetPixel(x, y, RGB(x, y, x ^ y));
+    const std::vector<std::uint8_t> bmp = photo.SaveToStream();
+    CountedReads bmpReads{bmp};
+    const FileReadAt bmpReadAt = bmpReads.ReadAt();
+    auto fromBmp = DecodePcxRows(std::span<const std::uint8_t>(bmp).first(kFileStartBytes),
+                                 bmp.size(), bmpReadAt, DisplayFacts{});
+    ASSERT_TRUE(fromBmp);
+    EXPECT_EQ(Difference(*fromBmp, OpenedThroughBmpImage(bmp)), "");
+    EXPECT_LE(bmpReads.Largest, std::size_t(64 * 1024));
 
     // The same through the open of a file on disk, and for a file that is cut short.
     TempDir dir;
