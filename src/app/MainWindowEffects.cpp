@@ -126,11 +126,14 @@ void TForm1::RunEffect(const EffectCommand& command) {
 void TForm1::ColorDepthClick(int depthIndex) {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
-    TakeUndoSnapshot();
+    // The converted picture is made apart and the old one becomes the snapshot: no copy of it.
+    const PixelFormat format = kDepthCommands.at(static_cast<std::size_t>(depthIndex)).Format;
+    Bitmap& picture = child->Picture();
     const bool done = Guarded([&] {
-        SetColorDepth(child->Picture(),
-                      kDepthCommands.at(static_cast<std::size_t>(depthIndex)).Format);
+        FUndo.ReplacePicture(picture, child->Id(), picture.Width(), picture.Height(), format,
+                             [&](Bitmap& out) { ColorDepthInto(picture, format, out); });
     });
+    UpdateUndoCommands();
     if (!done) return;
     child->PictureChanged();
     child->Modified = true;
@@ -140,8 +143,14 @@ void TForm1::Wyczy1Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
     ToolButton4Click();
-    TakeUndoSnapshot();
-    if (!Guarded([&] { ClearPicture(child->Picture(), FBrushColor); })) return;
+    Bitmap& picture = child->Picture();
+    const bool done = Guarded([&] {
+        FUndo.ReplacePicture(picture, child->Id(), picture.Width(), picture.Height(),
+                             PixelFormat::Device,
+                             [&](Bitmap& out) { ClearInto(picture, FBrushColor, out); });
+    });
+    UpdateUndoCommands();
+    if (!done) return;
     child->PictureChanged();
     child->Modified = true;
 }

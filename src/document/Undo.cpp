@@ -47,23 +47,30 @@ void UndoHistory::ApplyEffect(const EffectCommand& command, Bitmap& picture, Doc
         FUndoEnabled = true;
         return;
     }
-    // Both steps are given up, as a snapshot gives them up; of their two buffers, the one that
-    // already has the result's size and format (the picture before the last rotation) serves as
-    // the spare.
+    ReplacePicture(picture, document, picture.Height(), picture.Width(), PixelFormat::Device,
+                   [&](Bitmap& out) { command.Routine(picture, out, nullptr, inputs, progress); });
+}
+
+void UndoHistory::ReplacePicture(Bitmap& picture, DocumentId document, int width, int height,
+                                 PixelFormat format,
+                                 const std::function<void(Bitmap& out)>& build) {
+    // Of the two buffers, one that already has the result's shape (after a rotation, the picture
+    // of two turns ago) is the work buffer; the other goes before the result is made.
     FUndoEnabled = false;
     FRedoEnabled = false;
     FSpare = Bitmap();
-    if (FUndo.Format() == PixelFormat::Device && FUndo.Width() == picture.Height() &&
-        FUndo.Height() == picture.Width())
-        std::swap(FUndo, FRedo);
+    auto fits = [&](const Bitmap& b) {
+        return b.Width() == width && b.Height() == height && b.Format() == format;
+    };
+    if (!fits(FRedo) && fits(FUndo)) std::swap(FUndo, FRedo);
+    FUndo = Bitmap();
     try {
-        command.Routine(picture, FRedo, nullptr, inputs, progress);
+        build(FRedo);
     } catch (...) {
         TakeUndoSnapshot(picture, document);
         throw;
     }
-    // The old picture becomes the snapshot, the result the picture, and the old snapshot's buffer
-    // the next spare.
+    // The old picture becomes the snapshot and the result the picture.
     Exchange(picture, FRedo);
     std::swap(FUndo, FRedo);
     FOwner = document;

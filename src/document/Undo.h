@@ -16,6 +16,7 @@
 #include "raster/Bitmap.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace rasto {
 
@@ -42,6 +43,15 @@ public:
     // the picture is as it was and the snapshot has been taken, as for every command.
     void ApplyEffect(const EffectCommand& command, Bitmap& picture, DocumentId document,
                      const EffectInputs& inputs, const Progress& progress = {});
+
+    // A command that builds its result apart from the picture (a rotation, a change of colour
+    // depth, "Wyczyść"), with its step back: `build` writes the result into a work buffer of the
+    // history's (the one already `width` x `height` in `format`, when the history holds one), and
+    // the replaced picture becomes the snapshot by move instead of a copy. Both earlier steps are
+    // given up before the result is made, so it never shares memory with them. When `build` fails
+    // the picture is as it was and the snapshot has been taken, as for every command.
+    void ReplacePicture(Bitmap& picture, DocumentId document, int width, int height,
+                        PixelFormat format, const std::function<void(Bitmap& out)>& build);
 
     // Both snapshots emptied, both commands disabled.
     void Clear();

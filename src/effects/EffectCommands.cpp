@@ -207,9 +207,24 @@ void ClearPicture(Bitmap& picture, TColor brushColor) {
         FillBitmap(picture, brushColor);
         return;
     }
-    Bitmap blank(picture.Width(), picture.Height(), PixelFormat::Device);
-    FillBitmap(blank, brushColor);
+    Bitmap blank;
+    ClearInto(picture, brushColor, blank);
     TakePicture(picture, blank);
+}
+
+void ColorDepthInto(const Bitmap& picture, PixelFormat format, Bitmap& out) {
+    picture.ConvertInto(format, out);
+}
+
+void ClearInto(const Bitmap& picture, TColor brushColor, Bitmap& out) {
+    // The fill writes every byte of a device-format bitmap, so one of the right size serves as it
+    // is.
+    if (!(out.Width() == picture.Width() && out.Height() == picture.Height() &&
+          out.Format() == PixelFormat::Device)) {
+        out = Bitmap(); // the old buffer goes before the new one comes
+        out = Bitmap(picture.Width(), picture.Height(), PixelFormat::Device);
+    }
+    FillBitmap(out, brushColor);
 }
 
 } // namespace rasto

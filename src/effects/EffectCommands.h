@@ -138,4 +138,9 @@ void SetColorDepth(Bitmap& picture, PixelFormat format);
 // The picture of "Wyczyść": the same size in the device format, filled with the brush colour.
 void ClearPicture(Bitmap& picture, TColor brushColor);
 
+// The same two results built into `out`, leaving the picture as it is, for a caller that keeps
+// the replaced picture (the step back). `out`'s memory serves again where it fits.
+void ColorDepthInto(const Bitmap& picture, PixelFormat format, Bitmap& out);
+void ClearInto(const Bitmap& picture, TColor brushColor, Bitmap& out);
+
 } // namespace rasto

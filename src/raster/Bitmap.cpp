@@ -302,11 +302,34 @@ void Bitmap::SetSize(int width, int height) {
 
 void Bitmap::SetPixelFormat(PixelFormat format) {
     if (format == FFormat) return;
+    if ((FFormat == PixelFormat::Device && format == PixelFormat::Bit32) ||
+        (FFormat == PixelFormat::Bit32 && format == PixelFormat::Device)) {
+        // Same layout and no palette; only the fourth byte's meaning differs.
+        FFormat = format;
+        return;
+    }
+    Bitmap next;
+    ConvertInto(format, next);
+    FBits = std::move(next.FBits);
+    FStride = next.FStride;
+    FFormat = format;
+    FPalette = std::move(next.FPalette);
+}
+
+void Bitmap::ConvertInto(PixelFormat format, Bitmap& out) const {
+    if (&out == this) {
+        out.SetPixelFormat(format);
+        return;
+    }
+    if (format == FFormat) {
+        out.Assign(*this);
+        return;
+    }
+    out.FBits = PixelBytes(); // the old buffer goes before the new one comes
     Bitmap next(FWidth, FHeight, format);
     if ((FFormat == PixelFormat::Device && format == PixelFormat::Bit32) ||
         (FFormat == PixelFormat::Bit32 && format == PixelFormat::Device)) {
-        // Same layout; only the fourth byte's meaning differs.
-        next.FBits = FBits;
+        std::copy(FBits.begin(), FBits.end(), next.FBits.begin());
     } else {
         std::vector<TColor> line(static_cast<std::size_t>(FWidth));
         if (IsIndexed(format)) {
@@ -323,10 +346,12 @@ void Bitmap::SetPixelFormat(PixelFormat format) {
             }
         }
     }
-    FBits = std::move(next.FBits);
-    FStride = next.FStride;
-    FFormat = format;
-    FPalette = std::move(next.FPalette);
+    out.FWidth = FWidth;
+    out.FHeight = FHeight;
+    out.FFormat = format;
+    out.FStride = next.FStride;
+    out.FBits = std::move(next.FBits);
+    out.FPalette = std::move(next.FPalette);
 }
 
 void Bitmap::Assign(const Bitmap& other) {

@@ -99,6 +99,9 @@ public:
     // Convert to another format. The same format changes nothing. Indexed targets take the
     // format's default palette (halftone, system 16, black and white).
     void SetPixelFormat(PixelFormat format);
+    // This picture converted as SetPixelFormat would, into `out` (its pixels, size, format and
+    // palette; its drawing state stays), leaving this one as it is.
+    void ConvertInto(PixelFormat format, Bitmap& out) const;
     // Copy the picture of another bitmap; this bitmap's drawing state stays.
     void Assign(const Bitmap& other);
 

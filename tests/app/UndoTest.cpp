@@ -1,5 +1,6 @@
 #include "document/Undo.h"
 #include "raster/Error.h"
+#include "support/AddressLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,75 @@ TEST(UndoHistory, FailedEffectLeavesThePictureWithItsSnapshot) {
     EXPECT_EQ(pic.Width(), 6);
     EXPECT_TRUE(h.CanUndo(kDocA));
     EXPECT_TRUE(SamePicture(h.UndoBitmap(), pic));
+}
+
+// A change of colour depth and "Wyczyść" build their result apart: the replaced picture itself
+// becomes the snapshot, and Undo and Redo give both pictures back.
+TEST(UndoHistory, DepthAndClearHandTheReplacedPictureToTheSnapshot) {
+    struct Case {
+        const char* Name;
+        PixelFormat Result;
+        std::function<void(const Bitmap&, Bitmap&)> Build;
+    };
+    const Case cases[] = {
+        {"depth to 8 bits", PixelFormat::Bit8,
+         [](const Bitmap& p, Bitmap& out) { ColorDepthInto(p, PixelFormat::Bit8, out); }},
+        {"same depth", PixelFormat::Device,
+         [](const Bitmap& p, Bitmap& out) { ColorDepthInto(p, PixelFormat::Device, out); }},
+        {"clear", PixelFormat::Device,
+         [](const Bitmap& p, Bitmap& out) { ClearInto(p, clLime, out); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UndoHistory h;
+        Bitmap pic = Filled(30, 20, clRed);
+        pic.SetPixel(3, 4, clBlue);
+        pic.State().Pen.Width = 5;
+        const Bitmap before = pic;
+        Bitmap expected = before;
+        c.Build(before, expected);
+        const std::uint8_t* own = pic.Bits();
+        h.ReplacePicture(pic, kDocA, 30, 20, c.Result, [&](Bitmap& out) { c.Build(pic, out); });
+        EXPECT_EQ(h.UndoBitmap().Bits(), own) << "the snapshot is the old picture, not a copy";
+        EXPECT_TRUE(SamePicture(pic, expected));
+        EXPECT_EQ(pic.State().Pen.Width, 5);
+        EXPECT_TRUE(h.CanUndo(kDocA));
+        EXPECT_FALSE(h.CanRedo(kDocA));
+        ASSERT_TRUE(h.Undo(pic, kDocA));
+        EXPECT_TRUE(SamePicture(pic, before));
+        ASSERT_TRUE(h.Redo(pic, kDocA));
+        EXPECT_TRUE(SamePicture(pic, expected));
+    }
+}
+
+// ... and when the result cannot be made, the picture stays and the snapshot is taken.
+TEST(UndoHistory, FailedReplacementLeavesThePictureWithItsSnapshot) {
+    UndoHistory h;
+    Bitmap pic = Filled(5, 4, clRed);
+    const Bitmap before = pic;
+    EXPECT_THROW(h.ReplacePicture(pic, kDocA, 5, 4, PixelFormat::Device,
+                                  [](Bitmap&) { throw Error("Out of memory"); }),
+                 Error);
+    EXPECT_TRUE(SamePicture(pic, before));
+    EXPECT_TRUE(h.CanUndo(kDocA));
+    EXPECT_TRUE(SamePicture(h.UndoBitmap(), before));
+}
+
+// A 12-megapixel photo changes depth with memory for the result only: no copy of the picture
+// is made beside it, and an earlier snapshot is given up before the result is made.
+TEST(UndoHistory, DepthChangeNeedsMemoryForTheResultOnly) {
+    if (!RASTO_ADDRESS_LIMITS) GTEST_SKIP() << "no limit of the address space here";
+    const int status = rasto::test::ExitStatusInChild([] {
+        UndoHistory h;
+        Bitmap pic = Filled(4000, 3000, clRed);
+        h.TakeUndoSnapshot(pic, kDocA); // an earlier step, of the picture's size
+        const std::uint64_t result = 4000ull * 3000 * 3, earlier = h.UndoBitmap().ByteSize();
+        rasto::test::LimitAddressSpace(rasto::test::AddressSpace() - earlier + result + (8u << 20));
+        h.ReplacePicture(pic, kDocA, 4000, 3000, PixelFormat::Bit24,
+                         [&](Bitmap& out) { ColorDepthInto(pic, PixelFormat::Bit24, out); });
+        return pic.Format() == PixelFormat::Bit24 && h.UndoBitmap().Format() == PixelFormat::Device
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: wrong result, 100: it failed (no memory)";
 }
