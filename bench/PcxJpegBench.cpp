@@ -10,7 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using namespace rasto;
@@ -72,6 +77,25 @@ void BM_PcxOpen(benchmark::State& state, PixelFormat format) {
     }
     bench::ReportPeak(state, before, double(kDevicePicture));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+// The same file opened from disk: its data read a window at a time instead of from memory.
+void BM_PcxOpenFile(benchmark::State& state, PixelFormat format) {
+    const auto& bytes = PcxBytes(format);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("rasto-pcx-bench-" + std::to_string(::getpid()) + ".pcx"))
+                                 .string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const long before = bench::PeakFromNow();
+    for (auto _ : state) {
+        Bitmap picture = OpenPicture(path);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    bench::ReportPeak(state, before, double(kDevicePicture));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    std::filesystem::remove(path);
 }
 
 // The same picture the way opening went before the lines were written straight into the device
@@ -137,8 +161,10 @@ void BM_Picture24Copy(benchmark::State& state) {
 } // namespace
 
 BENCHMARK_CAPTURE(BM_PcxOpen, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcxOpenFile, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcxThroughBmp, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcxOpen, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PcxOpenFile, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcxThroughBmp, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PcxFileCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DevicePictureCopy)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
-// The PCX reader as File > Open uses it: any input either loads within the limits or throws Error.
+// The PCX reader as File > Open uses it: any input either loads within the limits or throws Error,
+// and a supported PCX opens with the pixels that the route through its BMP image gives.
 #include "FuzzSupport.h"
 #include "document/Files.h"
 #include "formats/Pcxctrl.h"
+#include "raster/Canvas.h"
 #include "raster/Error.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,6 +29,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Touch every pixel and write the picture back: both must stay inside the buffers.
         rasto::fuzz::TouchEveryPixel(picture);
         (void)picture.SaveToStream();
+        // A supported PCX gives the pixels of its BMP image's bitmap drawn over white, also when
+        // the file is read a window at a time.
+        rasto::TPCXBitmap pcx;
+        if (pcx.ConvertPcx(bytes)) {
+            pcx.LoadFromStream(bytes);
+            const rasto::Bitmap& indexed = pcx.Picture();
+            const rasto::Bitmap want = rasto::DrawOverWhite(
+                indexed.Width(), indexed.Height(),
+                [&](rasto::Bitmap& target) { rasto::Canvas(target).Draw(0, 0, indexed); }, true);
+            const rasto::FileReadAt readAt = [bytes](std::size_t offset, std::uint8_t* out,
+                                                     std::size_t n) {
+                n = offset < bytes.size() ? std::min(n, bytes.size() - offset) : 0;
+                if (n) std::memcpy(out, bytes.data() + offset, n);
+                return n;
+            };
+            auto rows = rasto::DecodePcxRows(bytes.first(0), size, readAt, {});
+            if (!rasto::SamePicture(picture, want) || !rows || !rasto::SamePicture(*rows, want))
+                std::abort();
+        }
     } catch (const rasto::Error&) {
     }
     return 0;
