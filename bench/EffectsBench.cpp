@@ -41,6 +41,31 @@ void BM_PlainCopy(benchmark::State& state, PixelFormat f) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
 }
 
+// The same copy into a bitmap kept from one run to the next: the floor of a routine that writes
+// into a buffer the caller keeps, as the rotations do into the history's spare.
+void BM_CopyIntoKept(benchmark::State& state, PixelFormat f) {
+    const Bitmap& src = Cached(f);
+    Bitmap dst(src.Width(), src.Height(), src.Format());
+    for (auto _ : state) {
+        std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
+        benchmark::DoNotOptimize(dst.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
+}
+
+void BM_RotateIntoKept(benchmark::State& state, bool left, PixelFormat f) {
+    const Bitmap& src = Cached(f);
+    Bitmap dst(src.Height(), src.Width(), PixelFormat::Device);
+    for (auto _ : state) {
+        if (left)
+            RotateLeft90Into(src, dst);
+        else
+            RotateRight90Into(src, dst);
+        benchmark::DoNotOptimize(dst.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
+}
+
 // The command's work on the picture (routine, then replace or draw), on a copy made outside the
 // timing.
 void BM_Command(benchmark::State& state, const char* name, PixelFormat f) {
@@ -93,6 +118,17 @@ int Register() {
         for (const auto& c : kEffectCommands)
             benchmark::RegisterBenchmark((std::string(c.RoutineName) + "/" + f.Label).c_str(),
                                          BM_Command, c.CliName, f.Format)
+                ->Unit(benchmark::kMillisecond);
+    }
+    for (auto f : {kFormats[0], kFormats[1]}) {
+        benchmark::RegisterBenchmark((std::string("CopyIntoKept/") + f.Label).c_str(),
+                                     BM_CopyIntoKept, f.Format)
+            ->Unit(benchmark::kMillisecond);
+        for (bool left : {true, false})
+            benchmark::RegisterBenchmark(
+                (std::string(left ? "RotateLeft90" : "RotateRight90") + "IntoKept/" + f.Label)
+                    .c_str(),
+                BM_RotateIntoKept, left, f.Format)
                 ->Unit(benchmark::kMillisecond);
     }
     for (const auto& d : kDepthCommands)

@@ -588,8 +588,9 @@ template <bool Left> struct Turn {
 #if defined(__SSE2__)
 // Source pixels x .. x + 3 of rows y .. y + 3 (rows `stride` bytes apart from `src`, which points
 // at (x, y)): a 4 x 4 transpose in registers, each source column stored as four consecutive
-// result pixels with the fourth byte cleared.
-template <bool Left>
+// result pixels with the fourth byte cleared. `Stream`: past the caches, for 16-byte aligned
+// result rows.
+template <bool Left, bool Stream>
 inline void TurnBlock(const std::uint8_t* src, std::size_t stride, const Turn<Left>& to, int x,
                       int y) {
     const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
@@ -603,33 +604,67 @@ inline void TurnBlock(const std::uint8_t* src, std::size_t stride, const Turn<Le
                     _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
     for (int i = 0; i < 4; ++i) {
         __m128i v = _mm_and_si128(c[i], mask);
+        std::uint8_t* at;
         if constexpr (Left) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to.At(x + i, y)), v);
+            at = to.At(x + i, y);
         } else {
             // Right: rows y .. y + 3 land right to left, ending at H - 1 - y.
             v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to.At(x + i, y + 3)), v);
+            at = to.At(x + i, y + 3);
         }
+        if constexpr (Stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(at), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
     }
 }
 #endif
 
-// Square tiles of the source: a tile's source rows and the result rows it writes stay in cache
-// together, where walking a whole source column would touch a new result row per pixel. Within a
-// tile, blocks of 4 x 4 pixels are turned in registers where the processor allows.
+// Source rows y0 .. y0 + count - 1 (at `rows`, `stride` bytes apart), source columns x0 .. x1 - 1.
+template <bool Left, bool Stream>
+void TurnTile(const std::uint8_t* rows, std::size_t stride, const Turn<Left>& to, int x0, int x1,
+              int y0, int count) {
+    auto from = [&](int x, int j) { return rows + stride * j + 4 * std::size_t(x); };
+    auto one = [&](int x, int j) { Store32(to.At(x, y0 + j), Load32(from(x, j)) & 0xFFFFFFu); };
+    int x = x0;
+#if defined(__SSE2__)
+    const int blockRows = count & ~3;
+    for (; x + 4 <= x1; x += 4) {
+        for (int j = 0; j < blockRows; j += 4)
+            TurnBlock<Left, Stream>(from(x, j), stride, to, x, y0 + j);
+        for (int j = blockRows; j < count; ++j)
+            for (int i = 0; i < 4; ++i) one(x + i, j);
+    }
+#endif
+    for (; x < x1; ++x)
+        for (int j = 0; j < count; ++j) one(x, j);
+}
+
+// Tiles of many source rows and few columns (one cache line of each row): a tile's source lines
+// stay in cache until all their pixels are used, and each result row gets a long run of
+// consecutive bytes. A result far larger than the caches is written past them, so that its lines
+// are not first read in; that needs the result rows 16-byte aligned.
 template <bool Left> void Rotate(const Bitmap& source, Bitmap& k, const Progress& progress) {
     int w = source.Width(), h = source.Height();
     MakeDevice(k, h, w);
     if (w == 0 || h == 0) return;
-    constexpr int kTile = 64;
+    constexpr int kTileColumns = 16; // one cache line of device pixels
     const PixelFormat f = source.Format();
     const Turn<Left> to{k.Bits(), k.RowStride(), w, h};
-    // Device and 32-bit rows are read where they are; other formats are read a band of rows at a
-    // time as device values.
+    bool stream = false;
+#if defined(__SSE2__)
+    constexpr std::size_t kStreamBytes = std::size_t(8) << 20;
+    stream = k.ByteSize() >= kStreamBytes && k.RowStride() % 16 == 0 &&
+             reinterpret_cast<std::uintptr_t>(k.Bits()) % 16 == 0;
+#endif
+    // Device and 32-bit rows are read where they are, in tiles as tall as measured fastest (taller
+    // where the result lines go through the caches); other formats are read a band of 64 rows at
+    // a time as device values.
     const bool direct = f == PixelFormat::Device || f == PixelFormat::Bit32;
+    const int tileRows = !direct ? 64 : stream ? 256 : 1024;
     std::vector<std::uint32_t> band;
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int count = std::min(kTile, h - y0);
+    for (int y0 = 0; y0 < h; y0 += tileRows) {
+        const int count = std::min(tileRows, h - y0);
         const std::uint8_t* rows;
         std::size_t stride;
         if (direct) {
@@ -640,26 +675,18 @@ template <bool Left> void Rotate(const Bitmap& source, Bitmap& k, const Progress
             rows = reinterpret_cast<const std::uint8_t*>(band.data());
             stride = 4 * static_cast<std::size_t>(w);
         }
-        auto one = [&](int x, int j) {
-            Store32(to.At(x, y0 + j), Load32(rows + stride * j + 4 * std::size_t(x)) & 0xFFFFFFu);
-        };
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            const int x1 = std::min(x0 + kTile, w);
-            int x = x0;
-#if defined(__SSE2__)
-            const int blockRows = count & ~3;
-            for (; x + 4 <= x1; x += 4) {
-                for (int j = 0; j < blockRows; j += 4)
-                    TurnBlock(rows + stride * j + 4 * std::size_t(x), stride, to, x, y0 + j);
-                for (int j = blockRows; j < count; ++j)
-                    for (int i = 0; i < 4; ++i) one(x + i, j);
-            }
-#endif
-            for (; x < x1; ++x)
-                for (int j = 0; j < count; ++j) one(x, j);
+        for (int x0 = 0; x0 < w; x0 += kTileColumns) {
+            const int x1 = std::min(x0 + kTileColumns, w);
+            if (stream)
+                TurnTile<Left, true>(rows, stride, to, x0, x1, y0, count);
+            else
+                TurnTile<Left, false>(rows, stride, to, x0, x1, y0, count);
         }
         Report(progress, y0 + count, h);
     }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
 }
 
 } // namespace

@@ -400,6 +400,50 @@ TEST(FlipsAndRotations, RotatedEightBitKeepsColoursNotPalette) {
     EXPECT_EQ(r.Pixel(0, 1), RGB(51, 102, 153));
 }
 
+// The rotations' tiles, 4 x 4 blocks and row bands on sizes around their edges: single rows and
+// columns, widths and heights off every multiple of 4 and 16, heights just past one tall tile,
+// and results large enough to be written past the caches (a row length of whole 16-byte units)
+// or not (8-byte units). The result is written into a kept buffer of the right size full of other
+// bytes, so that a pixel left unwritten shows.
+TEST(FlipsAndRotations, RotationsMatchPixelByPixelAroundTheirTiles) {
+    struct Case {
+        int W, H;
+        bool Large;
+    };
+    const Case cases[] = {
+        {1, 1, false},    {1, 37, false},   {37, 1, false},     {3, 5, false},
+        {4, 4, false},    {16, 16, false},  {17, 15, false},    {15, 17, false},
+        {63, 5, false},   {5, 66, false},   {257, 19, false},   {19, 258, false},
+        {7, 1029, false}, {1029, 7, false}, {2051, 1028, true}, {2049, 1030, true}};
+    const struct {
+        const char* Name;
+        void (*Into)(const Bitmap&, Bitmap&, const Progress&);
+        Bitmap (*Slow)(const Bitmap&);
+    } rotations[] = {{"RotateLeft90", RotateLeft90Into, reference::RotateLeft90},
+                     {"RotateRight90", RotateRight90Into, reference::RotateRight90}};
+    unsigned seed = 40;
+    for (PixelFormat f : kAllFormats) {
+        // Large results for each way of reading the rows: in place, a tile at a time (24 bits) and
+        // a band at a time (the rest, here 8 bits).
+        const bool large = f == PixelFormat::Device || f == PixelFormat::Bit32 ||
+                           f == PixelFormat::Bit24 || f == PixelFormat::Bit8;
+        for (const Case& c : cases) {
+            if (c.Large && !large) continue;
+            SCOPED_TRACE(FormatLabel(f) + " " + std::to_string(c.W) + "x" + std::to_string(c.H));
+            const Bitmap source = RandomPicture(c.W, c.H, f, seed++);
+            for (const auto& r : rotations) {
+                SCOPED_TRACE(r.Name);
+                Bitmap into(c.H, c.W, PixelFormat::Device);
+                std::memset(into.Bits(), 0xA5, into.ByteSize());
+                const std::uint8_t* kept = into.Bits();
+                r.Into(source, into, {});
+                EXPECT_EQ(into.Bits(), kept) << "the kept buffer served";
+                EXPECT_TRUE(SameBytes(into, r.Slow(source)));
+            }
+        }
+    }
+}
+
 TEST(LightDark, GivenPixels) {
     Bitmap a = Solid(1, 1, RGB(255, 0, 10));
     EXPECT_EQ(Light(a).Pixel(0, 0), RGB(255, 1, 11));
