@@ -69,7 +69,9 @@ bool Run(const std::vector<std::string>& args, long& maxRssKb) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_Process(benchmark::State& state, std::vector<std::string> args) {
+// Each process writes OUT over the file the one before it wrote; with `fresh`, OUT is gone before
+// each process starts, so that no process replaces a file.
+void BM_Process(benchmark::State& state, std::vector<std::string> args, bool fresh) {
     const Files& files = TheFiles();
     for (std::string& a : args) {
         if (a == "IN") a = files.Input.string();
@@ -77,6 +79,11 @@ void BM_Process(benchmark::State& state, std::vector<std::string> args) {
     }
     long maxRss = 0;
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            fs::remove(files.Output);
+            state.ResumeTiming();
+        }
         if (!Run(args, maxRss)) {
             state.SkipWithError("the process failed");
             return;
@@ -87,14 +94,20 @@ void BM_Process(benchmark::State& state, std::vector<std::string> args) {
                             static_cast<std::int64_t>(fs::file_size(files.Input)));
 }
 
-} // namespace
+void Register(const char* name, std::vector<std::string> args) {
+    for (bool fresh : {false, true})
+        benchmark::RegisterBenchmark(
+            (std::string("BM_Process/") + name + (fresh ? "/fresh" : "")).c_str(), BM_Process, args,
+            fresh)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+}
 
-BENCHMARK_CAPTURE(BM_Process, cp, {"cp", "IN", "OUT"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Process, convert, {RASTO_CLI, "convert", "IN", "OUT"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Process, apply_negative, {RASTO_CLI, "apply", "IN", "OUT", "negative"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+const bool kRegistered = [] {
+    Register("cp", {"cp", "IN", "OUT"});
+    Register("convert", {RASTO_CLI, "convert", "IN", "OUT"});
+    Register("apply_negative", {RASTO_CLI, "apply", "IN", "OUT", "negative"});
+    return true;
+}();
+
+} // namespace

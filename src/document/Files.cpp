@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace rasto {
@@ -80,6 +82,34 @@ std::size_t ReadAllAt(int fd, std::uint8_t* out, std::size_t size, std::size_t o
     return done;
 }
 
+// The same into pieces, filled one after another, many pieces a call.
+std::size_t ReadPiecesAt(int fd, std::span<const std::span<std::uint8_t>> pieces,
+                         std::size_t offset) {
+    std::vector<iovec> parts;
+    std::size_t done = 0;
+    for (std::size_t first = 0; first < pieces.size();) {
+        parts.clear();
+        for (; first < pieces.size() && parts.size() < IOV_MAX; ++first)
+            parts.push_back({pieces[first].data(), pieces[first].size()});
+        iovec* part = parts.data();
+        int left = static_cast<int>(parts.size());
+        while (left > 0) {
+            ssize_t n = ::preadv(fd, part, left, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw Error("Cannot read file");
+            if (n == 0) return done;
+            done += static_cast<std::size_t>(n);
+            std::size_t got = static_cast<std::size_t>(n);
+            for (; left > 0 && got >= part->iov_len; --left, ++part) got -= part->iov_len;
+            if (left > 0) {
+                part->iov_base = static_cast<std::uint8_t*>(part->iov_base) + got;
+                part->iov_len -= got;
+            }
+        }
+    }
+    return done;
+}
+
 } // namespace
 
 Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
@@ -93,29 +123,44 @@ Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
             // The first bytes decide whether the rest is worth reading: a huge file that is no
             // picture costs no more than them.
             if (size > kMaxPictureFileBytes) throw Error(kOpenFailedText);
-            FileBuffer file(size);
-            std::size_t done = ReadAllAt(fd, file.Data(), std::min(size, kFileStartBytes), 0);
-            if (!row.MayStart({file.Data(), done})) throw Error(kOpenFailedText);
+            const std::size_t startSize = std::min(size, kFileStartBytes);
+            std::optional<FileBuffer> start(std::in_place, startSize);
+            std::size_t done = ReadAllAt(fd, start->Data(), startSize, 0);
+            if (!row.MayStart({start->Data(), done})) throw Error(kOpenFailedText);
             // The rows of a large BMP or PCX go straight into the picture, without a copy of
-            // the whole file beside it.
+            // the whole file beside it; a BMP's rows many at a call.
             const FileReadAt readAt = [fd](std::size_t offset, std::uint8_t* out, std::size_t n) {
                 return ReadAllAt(fd, out, n, offset);
             };
+            const FileReadPiecesAt readPiecesAt =
+                [fd](std::size_t offset, std::span<const std::span<std::uint8_t>> pieces) {
+                    return ReadPiecesAt(fd, pieces, offset);
+                };
+            const std::span<const std::uint8_t> head(start->Data(), done);
             std::optional<Bitmap> picture;
             if (kind == FileKind::Bmp && done == kFileStartBytes)
-                picture = LoadBmpRows({file.Data(), done}, size, readAt);
+                picture = LoadBmpRows(head, size, readPiecesAt);
             if (kind == FileKind::Pcx && done == kFileStartBytes)
-                picture = DecodePcxRows({file.Data(), done}, size, readAt, display);
+                picture = DecodePcxRows(head, size, readAt, display);
             if (picture) {
                 ::close(fd);
                 return std::move(*picture);
             }
-            if (done == kFileStartBytes)
+            if (done == kFileStartBytes) {
+                // The whole file: its first bytes, read already, and the rest.
+                FileBuffer file(size);
+                std::memcpy(file.Data(), start->Data(), done);
+                start.reset();
                 done += ReadAllAt(fd, file.Data() + done, size - done, done);
-            file.SetSize(done);
+                file.SetSize(done);
+                ::close(fd);
+                fd = -1;
+                return row.Decode(file.Bytes(), display);
+            }
+            start->SetSize(done);
             ::close(fd);
             fd = -1;
-            return row.Decode(file.Bytes(), display);
+            return row.Decode(start->Bytes(), display);
         } catch (...) {
             if (fd >= 0) ::close(fd);
             throw;
@@ -129,6 +174,12 @@ void SavePicture(const Bitmap& picture, const std::string& path, Durability dura
     try {
         FileKind kind = KindOfName(path);
         if (kind == FileKind::None) throw Error(kSaveFailedText);
+        if (kind == FileKind::Bmp) {
+            // The rows go to the file from the picture itself, many rows a call.
+            std::vector<std::uint8_t> headers;
+            WriteFileAtomic(path, BmpFilePieces(picture, headers), durability);
+            return;
+        }
         // The bytes go to the file as the codec makes them, without a copy of the whole file.
         WriteFileAtomic(
             path,

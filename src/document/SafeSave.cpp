@@ -4,13 +4,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +88,50 @@ void Produce(int fd, const std::function<void(const ByteSink&)>& produce) {
     produce([&out](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
     out.Flush();
 }
+
+// Takes the file's whole size on the disk before its bytes are written: it is placed once, and
+// when it replaces a file its bytes go to the disk when the system writes back, as a new file's
+// do, rather than at the rename (ext4 starts writing a replacing file whose blocks it has not
+// placed yet). A file system in memory has no disk to place it on: it would only clear the pages
+// that the bytes are about to fill.
+void ReserveSize(int fd, std::size_t size) {
+    struct statfs fs {};
+    if (size == 0 || ::fstatfs(fd, &fs) != 0 || fs.f_type == TMPFS_MAGIC ||
+        fs.f_type == RAMFS_MAGIC)
+        return;
+    (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); // only a hint
+}
+
+// Every piece in order, many pieces a call, none of them copied.
+void WritePieces(int fd, FilePieces pieces) {
+    std::size_t total = 0;
+    for (std::span<const std::uint8_t> piece : pieces) total += piece.size();
+    ReserveSize(fd, total);
+    std::vector<iovec> parts;
+    for (std::size_t first = 0; first < pieces.size();) {
+        parts.clear();
+        for (; first < pieces.size() && parts.size() < IOV_MAX; ++first)
+            parts.push_back(
+                {const_cast<std::uint8_t*>(pieces[first].data()), pieces[first].size()});
+        iovec* part = parts.data();
+        int left = static_cast<int>(parts.size());
+        while (left > 0) {
+            ssize_t n = ::writev(fd, part, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Fail(); // EFBIG past a file-size limit lands here, not in a signal
+            std::size_t got = static_cast<std::size_t>(n);
+            for (; left > 0 && got >= part->iov_len; --left, ++part) got -= part->iov_len;
+            if (left > 0) {
+                if (n == 0) Fail();
+                part->iov_base = static_cast<std::uint8_t*>(part->iov_base) + got;
+                part->iov_len -= got;
+            }
+        }
+    }
+}
+
+// Writes the new file's bytes to a file.
+using WriteBytes = std::function<void(int fd)>;
 
 std::string FolderOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -187,8 +235,7 @@ void KeepAttributes(int fd, const struct stat& old) {
 
 // The complete new bytes into a scratch file in the temporary folder, then over the target's
 // own bytes: the target keeps its inode, and with it its hard links.
-void RewriteInPlace(const std::string& target, const std::function<void(const ByteSink&)>& produce,
-                    Durability durability) {
+void RewriteInPlace(const std::string& target, const WriteBytes& write, Durability durability) {
     Fd out(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
     if (!out.Valid()) Fail();
     const char* tmp = std::getenv("TMPDIR");
@@ -200,7 +247,7 @@ void RewriteInPlace(const std::string& target, const std::function<void(const By
         if (!scratch.Valid()) Fail();
         ::unlink(name.c_str());
     }
-    Produce(scratch.Get(), produce);
+    write(scratch.Get());
     off_t size = ::lseek(scratch.Get(), 0, SEEK_CUR);
     if (size < 0 || ::lseek(scratch.Get(), 0, SEEK_SET) != 0) Fail();
     std::vector<std::uint8_t> chunk(1 << 20);
@@ -217,10 +264,8 @@ void RewriteInPlace(const std::string& target, const std::function<void(const By
     if (!out.Close()) Fail();
 }
 
-} // namespace
-
-void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce,
-                     Durability durability) {
+// The save itself, whichever way its bytes come.
+void WriteAtomic(const std::string& path, const WriteBytes& write, Durability durability) {
     const std::string target = ResolveLinks(path);
     struct stat old {};
     std::optional<struct stat> existing;
@@ -230,7 +275,7 @@ void WriteFileAtomic(const std::string& path, const std::function<void(const Byt
     } else if (errno != ENOENT) {
         Fail();
     }
-    if (existing && existing->st_nlink > 1) return RewriteInPlace(target, produce, durability);
+    if (existing && existing->st_nlink > 1) return RewriteInPlace(target, write, durability);
 
     const std::string folder = FolderOf(target);
     Scratch scratch;
@@ -238,12 +283,12 @@ void WriteFileAtomic(const std::string& path, const std::function<void(const Byt
     if (!scratch.File.Valid()) {
         // A folder that takes no new file still lets an existing writable file be rewritten.
         if (existing && CannotCreateThere(scratch.Error))
-            return RewriteInPlace(target, produce, durability);
+            return RewriteInPlace(target, write, durability);
         Fail();
     }
     std::string named = scratch.Name;
     try {
-        Produce(scratch.File.Get(), produce);
+        write(scratch.File.Get());
         if (existing) KeepAttributes(scratch.File.Get(), *existing);
         FlushToDisk(scratch.File.Get(), durability);
         if (named.empty()) named = NameScratch(folder, scratch.File.Get());
@@ -256,10 +301,23 @@ void WriteFileAtomic(const std::string& path, const std::function<void(const Byt
     }
 }
 
+} // namespace
+
+void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+                     Durability durability) {
+    WriteAtomic(
+        path, [&produce](int fd) { Produce(fd, produce); }, durability);
+}
+
+void WriteFileAtomic(const std::string& path, FilePieces pieces, Durability durability) {
+    WriteAtomic(
+        path, [pieces](int fd) { WritePieces(fd, pieces); }, durability);
+}
+
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes,
                      Durability durability) {
-    WriteFileAtomic(
-        path, [bytes](const ByteSink& sink) { sink(bytes.data(), bytes.size()); }, durability);
+    const std::span<const std::uint8_t> whole[] = {bytes};
+    WriteFileAtomic(path, FilePieces(whole), durability);
 }
 
 void IgnoreFileSizeSignal() {

@@ -10,6 +10,8 @@
 //   - A file with several hard links, or a writable file in a folder that cannot take a new file,
 //     is rewritten in place once the new bytes are complete elsewhere, so its links stay.
 //   - With Durability::Flushed the new bytes reach the disk before they replace the old ones.
+//     With Durability::Lazy they reach it when the system writes them back; a crash of the
+//     system before that may leave the target with neither its old bytes nor the new ones.
 //
 // Every failure throws Error; the write functions never leave a half-written target behind
 // except when a rewrite in place itself fails midway (the price of keeping hard links).
@@ -31,6 +33,10 @@ enum class Durability {
 
 // `produce` hands the file's bytes to the sink in order; an exception from it fails the write.
 void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+                     Durability durability = Durability::Flushed);
+// The file's bytes as pieces in order, written where they are.
+using FilePieces = std::span<const std::span<const std::uint8_t>>;
+void WriteFileAtomic(const std::string& path, FilePieces pieces,
                      Durability durability = Durability::Flushed);
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes,
                      Durability durability = Durability::Flushed);

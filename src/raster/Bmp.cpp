@@ -360,32 +360,63 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
-                                  const FileReadAt& readAt) {
+                                  const FileReadPiecesAt& readAt) {
     BmpPlan plan = PlanBmp(head, fileSize);
     if (plan.Rle || plan.Convert) return std::nullopt;
     Bitmap result = PictureOf(plan);
-    // Each row as the file stores it, straight into its place in the picture's storage (the two
-    // strides are the same), then its padding cleared.
+    // The rows as the file stores them, one after another, straight into their places in the
+    // picture's storage (the two strides are the same), a batch of rows a read; then their padding
+    // cleared.
     const std::size_t h = static_cast<std::size_t>(plan.Height), stride = result.RowStride();
     const std::size_t available = fileSize - plan.PixelStart;
-    for (std::size_t k = 0; k < h; ++k) {
-        std::uint8_t* row = result.Bits() + stride * (plan.TopDown ? k : h - 1 - k);
-        const std::size_t at = plan.FileStride * k;
-        const std::size_t want = std::min(stride, available - at);
-        if (readAt(plan.PixelStart + at, row, want) < plan.Used) Invalid(); // the file shrank
-        std::memset(row + plan.Used, 0, stride - plan.Used);
+    constexpr std::size_t kRowsARead = 1024;
+    std::vector<std::span<std::uint8_t>> rows;
+    rows.reserve(std::min(h, kRowsARead));
+    auto row = [&](std::size_t k) {
+        return result.Bits() + stride * (plan.TopDown ? k : h - 1 - k);
+    };
+    for (std::size_t first = 0; first < h; first += kRowsARead) {
+        const std::size_t end = std::min(h, first + kRowsARead);
+        rows.clear();
+        for (std::size_t k = first; k < end; ++k)
+            rows.emplace_back(row(k), std::min(stride, available - plan.FileStride * k));
+        const std::size_t at = plan.FileStride * first;
+        // Every row of the batch needs its pixels; the last one of the file may lack its padding.
+        const std::size_t need = plan.FileStride * (end - 1 - first) + plan.Used;
+        if (readAt(plan.PixelStart + at, rows) < need) Invalid(); // the file shrank
+        for (std::span<std::uint8_t> r : rows)
+            std::memset(r.data() + plan.Used, 0, stride - plan.Used);
     }
     return result;
 }
 
-void Bitmap::SaveToStream(const ByteSink& sink) const {
-    const int bits = BitsPerPixel();
-    const bool fields = FFormat == PixelFormat::Bit16;
-    const std::size_t paletteBytes = IsIndexed(FFormat) ? FPalette.size() * 4 : 0;
-    const std::size_t headers = 14 + 40 + (fields ? 12 : 0) + paletteBytes;
-    const std::size_t image = FStride * static_cast<std::size_t>(FHeight);
-    std::vector<std::uint8_t> head(headers);
-    std::uint8_t* p = head.data();
+std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
+                                  const FileReadAt& readAt) {
+    const FileReadPiecesAt eachPiece = [&readAt](std::size_t offset,
+                                                 std::span<const std::span<std::uint8_t>> pieces) {
+        std::size_t done = 0;
+        for (std::span<std::uint8_t> piece : pieces) {
+            const std::size_t n = readAt(offset + done, piece.data(), piece.size());
+            done += n;
+            if (n < piece.size()) break;
+        }
+        return done;
+    };
+    return LoadBmpRows(head, fileSize, eachPiece);
+}
+
+std::vector<std::span<const std::uint8_t>> BmpFilePieces(const Bitmap& picture,
+                                                         std::vector<std::uint8_t>& headers) {
+    const PixelFormat format = picture.Format();
+    const Palette& palette = picture.GetPalette();
+    const int width = picture.Width(), height = picture.Height();
+    const bool fields = format == PixelFormat::Bit16;
+    const std::size_t stride = picture.RowStride();
+    const std::size_t paletteBytes = IsIndexed(format) ? palette.size() * 4 : 0;
+    const std::size_t size = 14 + 40 + (fields ? 12 : 0) + paletteBytes;
+    const std::size_t image = stride * static_cast<std::size_t>(height);
+    headers.assign(size, 0);
+    std::uint8_t* p = headers.data();
     auto u16 = [&p](unsigned v) {
         p[0] = static_cast<std::uint8_t>(v);
         p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -396,42 +427,55 @@ void Bitmap::SaveToStream(const ByteSink& sink) const {
     };
     *p++ = 'B';
     *p++ = 'M';
-    u32(static_cast<std::uint32_t>(headers + image));
+    u32(static_cast<std::uint32_t>(size + image));
     u32(0);
-    u32(static_cast<std::uint32_t>(headers));
+    u32(static_cast<std::uint32_t>(size));
     u32(40);
-    u32(static_cast<std::uint32_t>(FWidth));
-    u32(static_cast<std::uint32_t>(FHeight));
+    u32(static_cast<std::uint32_t>(width));
+    u32(static_cast<std::uint32_t>(height));
     u16(1);
-    u16(static_cast<unsigned>(bits));
+    u16(static_cast<unsigned>(picture.BitsPerPixel()));
     u32(fields ? kBiBitfields : kBiRgb);
     u32(static_cast<std::uint32_t>(image));
     u32(0);
     u32(0);
-    u32(IsIndexed(FFormat) ? static_cast<std::uint32_t>(FPalette.size()) : 0);
+    u32(IsIndexed(format) ? static_cast<std::uint32_t>(palette.size()) : 0);
     u32(0);
     if (fields) {
         u32(0xF800);
         u32(0x07E0);
         u32(0x001F);
     }
-    if (IsIndexed(FFormat))
-        for (TColor c : FPalette) {
+    if (IsIndexed(format))
+        for (TColor c : palette) {
             *p++ = static_cast<std::uint8_t>(GetBValue(c));
             *p++ = static_cast<std::uint8_t>(GetGValue(c));
             *p++ = static_cast<std::uint8_t>(GetRValue(c));
             *p++ = 0;
         }
-    sink(head.data(), head.size());
-    for (int k = 0; k < FHeight; ++k) sink(ScanLine(FHeight - 1 - k), FStride);
+    std::vector<std::span<const std::uint8_t>> pieces;
+    pieces.reserve(1 + static_cast<std::size_t>(height));
+    pieces.emplace_back(headers);
+    // Bottom-up: the last row of the picture comes first.
+    const std::uint8_t* bits = picture.Bits();
+    for (std::size_t k = static_cast<std::size_t>(height); k-- > 0;)
+        pieces.emplace_back(bits + stride * k, stride);
+    return pieces;
+}
+
+void Bitmap::SaveToStream(const ByteSink& sink) const {
+    std::vector<std::uint8_t> headers;
+    for (std::span<const std::uint8_t> piece : BmpFilePieces(*this, headers))
+        sink(piece.data(), piece.size());
 }
 
 std::vector<std::uint8_t> Bitmap::SaveToStream() const {
+    std::vector<std::uint8_t> headers;
+    const auto pieces = BmpFilePieces(*this, headers);
     std::vector<std::uint8_t> out;
-    out.reserve(14 + 40 + 12 + FPalette.size() * 4 + FStride * static_cast<std::size_t>(FHeight));
-    SaveToStream([&out](const std::uint8_t* data, std::size_t size) {
-        out.insert(out.end(), data, data + size);
-    });
+    out.reserve(headers.size() + FStride * static_cast<std::size_t>(FHeight));
+    for (std::span<const std::uint8_t> piece : pieces)
+        out.insert(out.end(), piece.begin(), piece.end());
     return out;
 }
 
