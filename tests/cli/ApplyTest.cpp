@@ -1,10 +1,12 @@
-// rasto-cli apply, run as a separate process on small files made by another program.
+// rasto-cli apply, run as a separate process on small files made by another program, and apply
+// and convert on large files made here.
 //
 // Each case is one line: the operations and options, the input file and the FNV-1a checksum of
 // the output file. The same case also checks the output's pixels against the operations done one
 // pixel at a time by the reference routines, so a checksum is only ever taken from a result whose
 // pixels are right.
 #include "../effects/ReferenceEffects.h"
+#include "../formats/FormatTestSupport.h"
 
 #include "document/Files.h"
 #include "effects/EffectCommands.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -222,6 +225,67 @@ TEST(ApplyFailures, ExistingOutputKeptWhenTheCommandFails) {
     std::vector<std::uint8_t> bytes = ReadFileBytes(out.string());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old contents");
     fs::remove(out);
+}
+
+// Files larger than the first bytes that opening reads, so that their rows are read and written
+// in batches: more rows than one batch takes, odd widths whose rows end in padding, and garbage
+// in that padding (the random bytes fill the whole rows). The checksums pin the bytes written: how
+// the rows travel must not change one of them.
+TEST(LargeFiles, ConvertAndApplyWriteTheSameBytes) {
+    struct Case {
+        const char* Name;
+        PixelFormat Format;
+        int Width;
+        bool TopDown;
+        const char* Command; // after IN OUT
+        const char* Out;
+        std::uint64_t Checksum;
+    };
+    const Case cases[] = {
+        {"1 bit", PixelFormat::Bit1, 601, false, "convert", "out.bmp", 0x67be2d72d8b36578ull},
+        {"4 bit", PixelFormat::Bit4, 601, false, "convert", "out.bmp", 0x31fada0391406d4eull},
+        {"8 bit", PixelFormat::Bit8, 601, false, "convert", "out.bmp", 0x632267aec4f6b800ull},
+        {"15 bit", PixelFormat::Bit15, 301, false, "convert", "out.bmp", 0xae8a8cec6f3f7f0dull},
+        {"16 bit", PixelFormat::Bit16, 301, false, "convert", "out.bmp", 0xe2ae6ba4ffc767c2ull},
+        {"24 bit", PixelFormat::Bit24, 601, false, "convert", "out.bmp", 0xb3dac9f38e283b46ull},
+        {"24 bit top-down", PixelFormat::Bit24, 601, true, "convert", "out.bmp",
+         0x65eb2a3cc4a1494aull},
+        {"32 bit", PixelFormat::Bit32, 301, false, "convert", "out.bmp", 0x7bf5b40169d87f9dull},
+        {"24 bit as pcx", PixelFormat::Bit24, 601, false, "convert", "out.pcx",
+         0x4bbcc10534f0139full},
+        {"negative", PixelFormat::Bit24, 601, false, "negative", "out.bmp", 0x26eb81310298c992ull},
+        {"clear", PixelFormat::Bit8, 601, false, "clear", "out.bmp", 0xf4446948fc05fd3eull},
+        {"rotate left", PixelFormat::Bit24, 601, false, "rotate-left", "out.bmp",
+         0xc461e83b7e648907ull},
+    };
+    constexpr int kHeight = 1100;
+    const fs::path dir = Scratch("large-files");
+    fs::create_directories(dir);
+    std::mt19937 random(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::uint8_t> file =
+            test::RandomBmpFile(c.Format, c.Width, kHeight, c.TopDown, random);
+        ASSERT_GT(file.size(), kFileStartBytes);
+        const fs::path in = dir / "in.bmp", out = dir / c.Out;
+        test::WriteBytes(in.string(), file);
+        const std::string command = std::string(c.Command);
+        const std::string args =
+            command == "convert" ? "convert '" + in.string() + "' '" + out.string() + "'"
+                                 : "apply '" + in.string() + "' '" + out.string() + "' " + command;
+        CliResult run = RunCli(args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const std::vector<std::uint8_t> written = ReadFileBytes(out.string());
+        if (command == "convert") {
+            Bitmap opened = OpenPicture(in.string()), saved;
+            saved.LoadFromStream(written);
+            EXPECT_TRUE(SamePicture(opened, saved));
+        }
+        const std::uint64_t sum = Fnv1a(written);
+        EXPECT_EQ(sum, c.Checksum) << std::hex << "0x" << sum;
+        fs::remove(out);
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -205,21 +205,15 @@ TEST(OpenPicture, ALargeBmpGivesWhatReadingTheWholeFileGives) {
     std::mt19937 random(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Bitmap picture(c.Width, kHeight, c.Format);
-        for (std::size_t i = 0; i < picture.ByteSize(); ++i)
-            picture.Bits()[i] = static_cast<std::uint8_t>(random());
-        std::vector<std::uint8_t> file = picture.SaveToStream();
+        std::vector<std::uint8_t> file =
+            test::RandomBmpFile(c.Format, c.Width, kHeight, c.TopDown, random);
         const std::uint32_t offBits =
             file[10] | (file[11] << 8) | (file[12] << 16) | (std::uint32_t(file[13]) << 24);
         // Garbage in the rows' padding, which the picture must not take.
-        const std::size_t stride = picture.RowStride();
-        const std::size_t used = (std::size_t(c.Width) * picture.BitsPerPixel() + 7) / 8;
+        const std::size_t stride = RowBytes(c.Width, BitsPerPixel(c.Format));
+        const std::size_t used = (std::size_t(c.Width) * BitsPerPixel(c.Format) + 7) / 8;
         for (std::size_t row = 0; row < kHeight; ++row)
             for (std::size_t i = used; i < stride; ++i) file[offBits + row * stride + i] = 0xA5;
-        if (c.TopDown) {
-            const std::int32_t h = -kHeight;
-            std::memcpy(&file[22], &h, 4);
-        }
         ASSERT_GT(file.size(), kFileStartBytes);
         file.resize(file.size() - c.Cut);
         const std::string path = dir / (std::string("large") + std::to_string(&c - cases) + ".bmp");

@@ -139,6 +139,22 @@ TEST_P(SafeSaveReachTest, FailedSaveKeepsTheOldFileAndLeavesNothing) {
     EXPECT_EQ(Names(Dir), before);
 }
 
+// More pieces than one call of the system writes, some of them empty, reach the file in order.
+TEST_P(SafeSaveReachTest, ManyPiecesReachTheFileInOrder) {
+    std::string whole;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(i % 7 == 3 ? std::string() : std::to_string(i) + (i % 5 ? "," : ";\n"));
+        whole += texts.back();
+    }
+    std::vector<std::span<const std::uint8_t>> pieces;
+    for (const std::string& t : texts)
+        pieces.emplace_back(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+    WriteFileAtomic(SavedAs.string(), FilePieces(pieces));
+    EXPECT_EQ(ReadAll(Target), whole);
+    EXPECT_EQ(fs::file_size(Target), whole.size());
+}
+
 const ReachCase kReachCases[] = {
     {"ByName", Reach::Plain},
     {"ThroughSymbolicLink", Reach::SymLink},

@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,21 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The BMP file of a picture whose bytes, the rows' padding included, are random; its rows stored
+// top-down (the height negative) when asked.
+inline std::vector<std::uint8_t> RandomBmpFile(PixelFormat format, int width, int height,
+                                               bool topDown, std::mt19937& random) {
+    Bitmap picture(width, height, format);
+    for (std::size_t i = 0; i < picture.ByteSize(); ++i)
+        picture.Bits()[i] = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> file = picture.SaveToStream();
+    if (topDown) {
+        const std::int32_t h = -height;
+        std::memcpy(&file[22], &h, 4);
+    }
+    return file;
 }
 
 } // namespace rasto::test
