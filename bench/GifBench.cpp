@@ -76,6 +76,20 @@ void BM_GifOpen(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
 }
 
+// The open's picture the long way: the whole frame's indices first, then drawn over white.
+void BM_GifOpenThroughIndices(benchmark::State& state) {
+    const auto& file = GifFile();
+    for (auto _ : state) {
+        TGIFImage gif;
+        gif.LoadFromStream(file);
+        Bitmap picture = DrawOverWhite(
+            gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); },
+            gif.CoversScreen());
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+}
+
 void BM_GifSave8(benchmark::State& state) {
     const Bitmap& bmp = Source();
     std::size_t size = 0;
@@ -103,5 +117,6 @@ BENCHMARK(BM_PlainCopyIndices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyDevice)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOpenThroughIndices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifSave8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifSaveDevice)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "raster/PixelAccess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -35,6 +36,37 @@ constexpr unsigned kPassStart[4] = {0, 4, 2, 1};
 constexpr unsigned kPassStep[4] = {8, 8, 4, 2};
 
 using Warn = std::function<void(const char*)>;
+
+// The rows of a frame in the order its data gives them: top-down, or the four passes of an
+// interlaced frame.
+class RowOrder {
+public:
+    RowOrder(unsigned height, bool interlaced)
+        : FH(height), FInterlaced(interlaced), FDone(height == 0) {}
+
+    bool Done() const { return FDone; }
+    unsigned Row() const { return FRow; }
+    void Next() {
+        if (!FInterlaced) {
+            if (++FRow >= FH) FDone = true;
+            return;
+        }
+        FRow += kPassStep[FPass];
+        while (FRow >= FH) {
+            if (++FPass == 4) {
+                FDone = true;
+                return;
+            }
+            FRow = kPassStart[FPass];
+        }
+    }
+
+private:
+    const unsigned FH;
+    const bool FInterlaced;
+    bool FDone;
+    unsigned FRow = 0, FPass = 0;
+};
 
 bool IsSignature(std::span<const std::uint8_t> s) {
     auto up = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
@@ -93,6 +125,51 @@ private:
     const Warn& FWarn;
 };
 
+} // namespace
+
+struct GifFrameCodes {
+    bool Present = false; // false: the file ends before the minimum code size
+    int MinCodeSize = 0;
+    // From the first data sub-block's length byte to the end of the file.
+    std::span<const std::uint8_t> Blocks;
+    std::uint8_t Fill = 0; // what a pixel holds where the data gives no index
+    const Warn* OnWarning = nullptr;
+
+    void Warning(const char* text) const {
+        if (*OnWarning) (*OnWarning)(text);
+    }
+};
+
+namespace {
+
+// The bytes of a frame's data sub-blocks, a block at a time, read where they stand in the file:
+// up to the zero-length block, or as far as the file goes.
+class SubBlockBytes {
+public:
+    explicit SubBlockBytes(std::span<const std::uint8_t> blocks)
+        : FAt(blocks.data()), FEnd(blocks.data() + blocks.size()) {}
+
+    // The next block's bytes; false when there are no more.
+    bool Next(const std::uint8_t*& data, std::size_t& size) {
+        if (FStopped || FAt == FEnd) return false;
+        const std::size_t n = *FAt++;
+        if (n == 0) {
+            FStopped = true;
+            return false;
+        }
+        size = std::min(n, static_cast<std::size_t>(FEnd - FAt));
+        data = FAt;
+        FAt += size;
+        FStopped = size < n;
+        return true;
+    }
+
+private:
+    const std::uint8_t* FAt;
+    const std::uint8_t* const FEnd;
+    bool FStopped = false;
+};
+
 // LZW decoding (variable-length codes from minimum code size + 1 up to 12 bits, least significant
 // bit first; clear and end codes; a full table stays as it is until the next clear code). The
 // code loop is shared; what a code's string is and where its indices go is the sink's business:
@@ -102,9 +179,8 @@ private:
 //   Unknown(next)      the code being defined (prev's string + prev's first index)
 //   Done()             no more pixels wanted
 // Corrupt data throws "Circular decoder table entry"; data that runs out is a warning.
-template <class Sink>
-void DecodeCodes(std::span<const std::uint8_t> data, int minCodeSize, Sink& sink,
-                 const GifReader& in) {
+template <class Sink> void DecodeCodes(const GifFrameCodes& codes, Sink& sink) {
+    const int minCodeSize = codes.MinCodeSize;
     if (minCodeSize < 1 || minCodeSize > 8) throw Error(kGifCircularText);
     const unsigned clear = 1u << minCodeSize, end = clear + 1;
     unsigned width = static_cast<unsigned>(minCodeSize) + 1;
@@ -112,26 +188,33 @@ void DecodeCodes(std::span<const std::uint8_t> data, int minCodeSize, Sink& sink
     bool afterClear = true;
     std::uint64_t acc = 0;
     unsigned bits = 0;
-    std::size_t pos = 0;
-    const std::uint8_t* src = data.data();
-    const std::size_t size = data.size();
+    SubBlockBytes blocks(codes.Blocks);
+    const std::uint8_t* src = nullptr;
+    std::size_t left = 0; // bytes of the current block from src
     while (!sink.Done()) {
         if (bits < width) {
-            if (size - pos >= 8) {
-                // Eight bytes at once: the bytes past the whole ones taken are read again, in
-                // the same place, by the next refill.
-                std::uint64_t v;
-                std::memcpy(&v, src + pos, 8);
-                acc |= v << bits;
-                pos += (63 - bits) >> 3;
-                bits |= 56;
-            }
-            while (bits <= 56 && pos < size) {
-                acc |= static_cast<std::uint64_t>(src[pos++]) << bits;
-                bits += 8;
+            for (;;) {
+                if (left >= 8) {
+                    // Eight bytes at once: the bytes past the whole ones taken are read again,
+                    // in the same place, by the next refill.
+                    std::uint64_t v;
+                    std::memcpy(&v, src, 8);
+                    acc |= v << bits;
+                    const unsigned took = (63 - bits) >> 3;
+                    src += took;
+                    left -= took;
+                    bits |= 56;
+                    break;
+                }
+                while (bits <= 56 && left > 0) {
+                    acc |= static_cast<std::uint64_t>(*src++) << bits;
+                    bits += 8;
+                    --left;
+                }
+                if (bits > 56 || !blocks.Next(src, left)) break;
             }
             if (bits < width) {
-                in.Warning(kBitBufferUnderrunText);
+                codes.Warning(kBitBufferUnderrunText);
                 return;
             }
         }
@@ -254,15 +337,16 @@ private:
 class ClippedSink {
 public:
     ClippedSink(TGIFSubImage& frame, unsigned clear)
-        : FW(static_cast<unsigned>(frame.Width)), FH(static_cast<unsigned>(frame.Height)),
-          FInterlaced(frame.Interlaced()), FX1(static_cast<unsigned>(frame.PixelWidth)),
+        : FW(static_cast<unsigned>(frame.Width)),
+          FOrder(static_cast<unsigned>(frame.Height), frame.Interlaced()),
+          FX1(static_cast<unsigned>(frame.PixelWidth)),
           FY1(static_cast<unsigned>(frame.PixelHeight)),
           FStride(static_cast<std::size_t>(frame.PixelWidth)), FPixels(frame.Pixels.data()) {
         for (unsigned i = 0; i < clear; ++i) {
             FSuffix[i] = FFirst[i] = static_cast<std::uint8_t>(i);
             FLength[i] = 1;
         }
-        FDone = FW == 0 || FH == 0;
+        FDone = FW == 0 || FOrder.Done();
         UpdateRow();
     }
 
@@ -287,14 +371,14 @@ private:
     std::uint16_t FLength[kMaxCodes];
     std::uint8_t FStack[kMaxCodes];
 
-    const unsigned FW, FH;
-    const bool FInterlaced;
+    const unsigned FW;
+    RowOrder FOrder;
     const unsigned FX1, FY1; // the stored columns and rows are 0 .. FX1 - 1, 0 .. FY1 - 1
     const std::size_t FStride;
     std::uint8_t* const FPixels;
 
     unsigned FPrev = 0;
-    unsigned FX = 0, FRow = 0, FPass = 0;
+    unsigned FX = 0;
     bool FDone = false;
     bool FRowStored = false;
     std::uint8_t* FRowBase = nullptr; // the stored current row
@@ -307,24 +391,14 @@ private:
     }
 
     void UpdateRow() {
-        FRowStored = !FDone && FRow < FY1 && FX1 > 0;
-        FRowBase = FRowStored ? FPixels + FRow * FStride : nullptr;
+        FRowStored = !FDone && FOrder.Row() < FY1 && FX1 > 0;
+        FRowBase = FRowStored ? FPixels + FOrder.Row() * FStride : nullptr;
     }
 
     void NextRow() {
         FX = 0;
-        if (!FInterlaced) {
-            if (++FRow >= FH) FDone = true;
-        } else {
-            FRow += kPassStep[FPass];
-            while (FRow >= FH) {
-                if (++FPass == 4) {
-                    FDone = true;
-                    break;
-                }
-                FRow = kPassStart[FPass];
-            }
-        }
+        FOrder.Next();
+        FDone = FOrder.Done();
         UpdateRow();
     }
 
@@ -359,43 +433,203 @@ private:
     }
 };
 
-// Rows of an interlaced frame in the order they are stored: the four passes.
-std::vector<unsigned> InterlacedRowOrder(unsigned h) {
-    std::vector<unsigned> order;
-    order.reserve(h);
-    for (int pass = 0; pass < 4; ++pass)
-        for (unsigned r = kPassStart[pass]; r < h; r += kPassStep[pass]) order.push_back(r);
-    return order;
-}
+// Frames of any size, a row at a time, for a caller that takes each row as it is complete: the
+// rows of the kept rectangle go to row(r, indices) in the frame's row order, PixelWidth indices
+// each, and the rest of the frame is counted past without being expanded. A string is a chain of
+// chunks of up to 8 indices: an entry holds its string's last 1 to 8 indices and the entry whose
+// string is all the ones before (a multiple of 8 long), so it is written back to front a chunk
+// at a time. Chunks are written whole and may run 7 bytes past a string; what lands past the
+// last index of a row is overwritten by the next string or by Finish.
+template <class RowFn> class LineSink {
+public:
+    LineSink(const TGIFSubImage& frame, unsigned clear, RowFn& row)
+        : FW(static_cast<unsigned>(frame.Width)),
+          FOrder(static_cast<unsigned>(frame.Height), frame.Interlaced()),
+          FX1(static_cast<unsigned>(frame.PixelWidth)),
+          FY1(static_cast<unsigned>(frame.PixelHeight)),
+          FLine(static_cast<std::size_t>(frame.PixelWidth) + kMaxCodes + kChunk), FRow(row) {
+        for (unsigned i = 0; i < clear; ++i) {
+            FChunk[i] = static_cast<std::uint64_t>(i) << ByteShift(0);
+            FFirst[i] = static_cast<std::uint8_t>(i);
+            FLength[i] = 1;
+        }
+        FDone = FW == 0 || FOrder.Done();
+        StartRow();
+    }
+
+    bool Done() const { return FDone; }
+    void First(unsigned code) {
+        Emit(code);
+        FPrev = code;
+    }
+    void Known(unsigned code, unsigned next) {
+        if (next < kMaxCodes) Define(next, FFirst[code]);
+        First(code);
+    }
+    void Unknown(unsigned next) {
+        Define(next, FFirst[FPrev]);
+        First(next);
+    }
+    // The rows the data did not complete, with `fill` where it gave no index.
+    void Finish(std::uint8_t fill) {
+        if (FOut) FX = FW - FRoom;
+        while (!FDone) {
+            if (FRowStored && FX < FX1) std::memset(FLine.data() + FX, fill, FX1 - FX);
+            EndRow();
+        }
+    }
+
+private:
+    static constexpr unsigned kChunk = 8;
+
+    // Where index i of a chunk stands in its 64-bit word, the word laid out in memory as is.
+    static constexpr unsigned ByteShift(unsigned i) {
+        return std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+    }
+
+    // A chunk's indices past the string's end are 0, so that appending one is an or. Each is
+    // written and read as one word: a byte written into a word about to be read whole would
+    // stall that read.
+    std::uint64_t FChunk[kMaxCodes];
+    std::uint16_t FPrefix[kMaxCodes];
+    std::uint16_t FLength[kMaxCodes];
+    std::uint8_t FFirst[kMaxCodes];
+    std::uint8_t FStack[kMaxCodes + kChunk];
+
+    const unsigned FW;
+    RowOrder FOrder;
+    const unsigned FX1, FY1; // the kept columns and rows are 0 .. FX1 - 1, 0 .. FY1 - 1
+    std::vector<std::uint8_t> FLine;
+    RowFn& FRow;
+
+    unsigned FPrev = 0;
+    unsigned FX = 0; // the next index's column
+    bool FDone = false;
+    bool FRowStored = false;
+    // Where a string that ends before the row does may go straight, and how many indices before
+    // the row's end: a kept row of a frame as wide as the screen; none otherwise.
+    std::uint8_t* FOut = nullptr;
+    unsigned FRoom = 0;
+
+    void Define(unsigned code, std::uint8_t last) {
+        const unsigned prev = FPrev;
+        const unsigned len = FLength[prev] + 1u;
+        const unsigned at = (len - 1) % kChunk;
+        FLength[code] = static_cast<std::uint16_t>(len);
+        FFirst[code] = FFirst[prev];
+        const std::uint64_t index = static_cast<std::uint64_t>(last) << ByteShift(at);
+        // A full chunk starts a new one, with the entry before as what comes first.
+        FChunk[code] = (at == 0 ? 0 : FChunk[prev]) | index;
+        FPrefix[code] = static_cast<std::uint16_t>(at == 0 ? prev : FPrefix[prev]);
+    }
+
+    // The string of a code at out .. out + length - 1, and up to 7 bytes of no meaning behind.
+    void Expand(unsigned code, std::uint8_t* out) const {
+        std::uint8_t* p = out + ((FLength[code] - 1u) & ~(kChunk - 1));
+        std::memcpy(p, &FChunk[code], kChunk);
+        while (p != out) {
+            code = FPrefix[code];
+            p -= kChunk;
+            std::memcpy(p, &FChunk[code], kChunk);
+        }
+    }
+
+    void StartRow() {
+        FX = 0;
+        FRowStored = !FDone && FOrder.Row() < FY1 && FX1 > 0;
+        const bool straight = FRowStored && FX1 == FW;
+        FOut = straight ? FLine.data() : nullptr;
+        FRoom = straight ? FW : 0;
+    }
+
+    void EndRow() {
+        if (FRowStored) FRow(FOrder.Row(), FLine.data());
+        FOrder.Next();
+        FDone = FOrder.Done();
+        StartRow();
+    }
+
+    void Emit(unsigned code) {
+        const unsigned len = FLength[code];
+        if (len < FRoom) {
+            Expand(code, FOut);
+            FOut += len;
+            FRoom -= len;
+            return;
+        }
+        EmitAcross(code, len);
+    }
+
+    // A string that ends the row or goes past it, or any in a row not kept whole. Kept out of
+    // line: the loop above is what most codes run.
+    [[gnu::noinline]] void EmitAcross(unsigned code, unsigned len) {
+        if (FOut) FX = FW - FRoom;
+        bool expanded = false;
+        unsigned off = 0;
+        while (off < len && !FDone) {
+            const unsigned n = std::min(FW - FX, len - off);
+            if (FRowStored && FX < FX1) {
+                if (!expanded) Expand(code, FStack);
+                expanded = true;
+                std::memcpy(FLine.data() + FX, FStack + off, std::min(FX + n, FX1) - FX);
+            }
+            FX += n;
+            off += n;
+            if (FX == FW) EndRow();
+        }
+        if (FOut) {
+            FOut = FLine.data() + FX;
+            FRoom = FW - FX;
+        }
+    }
+};
 
 // Decodes the first frame's data into frame.Pixels, PixelWidth x PixelHeight indices; those
 // that the data does not reach keep the fill value.
-void DecodeFrame(std::span<const std::uint8_t> data, int minCodeSize, std::uint8_t fill,
-                 TGIFSubImage& frame, const GifReader& in) {
+void DecodeFrame(const GifFrameCodes& codes, TGIFSubImage& frame) {
     const std::size_t n = static_cast<std::size_t>(frame.PixelWidth) * frame.PixelHeight;
+    const std::uint8_t fill = codes.Fill;
+    if (!codes.Present) {
+        frame.Pixels.assign(n, fill);
+        return;
+    }
     if (n == 0) return;
+    const int minCodeSize = codes.MinCodeSize;
     const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
     if (frame.PixelWidth != frame.Width || frame.PixelHeight != frame.Height) {
         frame.Pixels.assign(n, fill);
         auto sink = std::make_unique<ClippedSink>(frame, clear);
-        DecodeCodes(data, minCodeSize, *sink, in);
+        DecodeCodes(codes, *sink);
         return;
     }
     std::vector<std::uint8_t> out(LinearSink::BufferSize(n, clear), fill);
     auto table = std::make_unique<LinearSink::Table>();
     LinearSink sink(out.data(), clear, n, *table);
-    DecodeCodes(data, minCodeSize, sink, in);
+    DecodeCodes(codes, sink);
     sink.Finish(fill);
     out.resize(n);
     if (!frame.Interlaced()) {
         frame.Pixels = std::move(out);
         return;
     }
+    // The rows were decoded in the order of the four passes.
     frame.Pixels.resize(n);
     const std::size_t w = static_cast<std::size_t>(frame.Width);
-    const auto order = InterlacedRowOrder(static_cast<unsigned>(frame.Height));
-    for (std::size_t i = 0; i < order.size(); ++i)
-        std::memcpy(frame.Pixels.data() + order[i] * w, out.data() + i * w, w);
+    RowOrder order(static_cast<unsigned>(frame.Height), true);
+    for (std::size_t i = 0; !order.Done(); ++i, order.Next())
+        std::memcpy(frame.Pixels.data() + order.Row() * w, out.data() + i * w, w);
+}
+
+// The first frame's pixels straight onto a picture: each row, once decoded, goes to row(r,
+// indices) in the frame's row order; rows the data does not complete come with the fill value.
+template <class RowFn>
+void DecodeFrameRows(const GifFrameCodes& codes, const TGIFSubImage& frame, RowFn& row) {
+    if (frame.PixelWidth == 0 || frame.PixelHeight == 0) return;
+    const int minCodeSize = codes.MinCodeSize;
+    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
+    auto sink = std::make_unique<LineSink<RowFn>>(frame, clear, row);
+    if (codes.Present) DecodeCodes(codes, *sink);
+    sink->Finish(codes.Fill);
 }
 
 // LZW encoding: codes from minimum code size + 1 up to 12 bits, a clear code first and again
@@ -526,42 +760,123 @@ void PutU16(std::vector<std::uint8_t>& out, int v) {
     out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
-// The indices of a frame's pixel rectangle as colours reduced to the 216-colour palette by
-// Floyd-Steinberg error diffusion, rows scanned left to right and right to left in turn.
-// Transparent pixels take no part: they neither receive nor pass on error.
-std::vector<TColor> DitherTo216(const TGIFSubImage& f, const TColor* colors, int transparent) {
-    const int w = f.PixelWidth, h = f.PixelHeight;
-    std::vector<TColor> out(static_cast<std::size_t>(w) * h);
-    // Errors of the current and the next row, three channels, one guard pixel each side.
-    std::vector<int> cur(static_cast<std::size_t>(w + 2) * 3), nxt(cur.size());
-    for (int y = 0; y < h; ++y) {
-        std::fill(nxt.begin(), nxt.end(), 0);
-        const bool ltr = y % 2 == 0;
+// A frame's rows as colours reduced to the 216-colour palette by Floyd-Steinberg error
+// diffusion, rows given from the top and scanned left to right and right to left in turn.
+// Transparent pixels take no part: they neither receive nor pass on error, and their colours
+// are not set.
+class Dither216 {
+public:
+    Dither216(int width, const TColor* colors, int transparent)
+        : FW(width), FColors(colors), FTransparent(transparent),
+          FCur(static_cast<std::size_t>(width + 2) * 3), FNext(FCur.size()) {}
+
+    // The next row's indices to colours.
+    void Row(const std::uint8_t* indices, TColor* out) {
+        std::fill(FNext.begin(), FNext.end(), 0);
+        const bool ltr = FY++ % 2 == 0;
         const int dir = ltr ? 1 : -1;
-        for (int i = 0; i < w; ++i) {
-            const int x = ltr ? i : w - 1 - i;
-            const std::size_t at = static_cast<std::size_t>(y) * w + x;
-            const int index = f.Pixels[at];
-            if (index == transparent) continue;
-            const TColor c = colors[index];
+        for (int i = 0; i < FW; ++i) {
+            const int x = ltr ? i : FW - 1 - i;
+            const int index = indices[x];
+            if (index == FTransparent) continue;
+            const TColor c = FColors[index];
             const int v[3] = {static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)),
                               static_cast<int>(GetBValue(c))};
             int level[3];
             for (int ch = 0; ch < 3; ++ch) {
-                int want = std::clamp(v[ch] + cur[(x + 1) * 3 + ch] / 16, 0, 255);
+                int want = std::clamp(v[ch] + FCur[(x + 1) * 3 + ch] / 16, 0, 255);
                 level[ch] = (want + 25) / 51;
                 int err = want - level[ch] * 51;
-                cur[(x + 1 + dir) * 3 + ch] += err * 7;
-                nxt[(x + 1 - dir) * 3 + ch] += err * 3;
-                nxt[(x + 1) * 3 + ch] += err * 5;
-                nxt[(x + 1 + dir) * 3 + ch] += err;
+                FCur[(x + 1 + dir) * 3 + ch] += err * 7;
+                FNext[(x + 1 - dir) * 3 + ch] += err * 3;
+                FNext[(x + 1) * 3 + ch] += err * 5;
+                FNext[(x + 1 + dir) * 3 + ch] += err;
             }
-            out[at] = RGB(level[0] * 51, level[1] * 51, level[2] * 51);
+            out[x] = RGB(level[0] * 51, level[1] * 51, level[2] * 51);
         }
-        std::swap(cur, nxt);
+        std::swap(FCur, FNext);
     }
-    return out;
-}
+
+private:
+    const int FW;
+    const TColor* const FColors;
+    const int FTransparent;
+    int FY = 0;
+    // Errors of the current and the next row, three channels, one guard pixel each side.
+    std::vector<int> FCur, FNext;
+};
+
+// Draws the rows of a frame's kept rectangle onto a bitmap as Draw does, the logical screen's
+// origin at (x, y): colours from the frame's local table, else the global one, indices past the
+// table black; transparent pixels, and whatever falls outside the bitmap, left alone. With
+// `dither`, the colours are diffused to the 216-colour palette, which wants every row of the
+// rectangle in turn from the top.
+class FramePainter {
+public:
+    FramePainter(const TGIFHeader& header, const TGIFSubImage& f, bool dither, Bitmap& target,
+                 int x, int y)
+        : FTarget(target), FLeft(x + f.Left), FTop(y + f.Top), FC0(std::max(0, -FLeft)),
+          FC1(std::min(f.PixelWidth, target.Width() - FLeft)), FR0(std::max(0, -FTop)),
+          FR1(std::min(f.PixelHeight, target.Height() - FTop)),
+          FTransparent(f.Transparent ? f.GraphicControl->TransparentColorIndex : -1) {
+        const TGIFColorMap* map = f.LocalColorMap         ? &*f.LocalColorMap
+                                  : header.GlobalColorMap ? &*header.GlobalColorMap
+                                                          : nullptr;
+        for (int i = 0; i < 256; ++i) {
+            FColors[i] = map ? map->Color(i) : clBlack;
+            FDevice[i] = GetBValue(FColors[i]) | (GetGValue(FColors[i]) << 8) |
+                         (GetRValue(FColors[i]) << 16);
+        }
+        if (dither) {
+            FDither.emplace(f.PixelWidth, FColors, FTransparent);
+            FDithered.resize(static_cast<std::size_t>(f.PixelWidth));
+        }
+    }
+
+    // Whether any pixel lands on the bitmap.
+    bool Visible() const { return FC0 < FC1 && FR0 < FR1; }
+
+    // Row r of the rectangle, its indices at src.
+    void Row(int r, const std::uint8_t* src) {
+        const TColor* dsrc = nullptr;
+        if (FDither) {
+            FDither->Row(src, FDithered.data());
+            dsrc = FDithered.data();
+        }
+        if (r < FR0 || r >= FR1) return;
+        if (FTarget.Format() == PixelFormat::Device && !dsrc) {
+            std::uint8_t* const out =
+                FTarget.ScanLine(FTop + r) + static_cast<std::ptrdiff_t>(FLeft) * 4;
+            const std::uint32_t* const device = FDevice;
+            const int c1 = FC1, transparent = FTransparent;
+            if (transparent < 0) {
+                for (int c = FC0; c < c1; ++c) std::memcpy(out + c * 4, &device[src[c]], 4);
+                return;
+            }
+            for (int c = FC0; c < c1; ++c)
+                if (src[c] != transparent) std::memcpy(out + c * 4, &device[src[c]], 4);
+            return;
+        }
+        FLine.resize(static_cast<std::size_t>(FTarget.Width()));
+        FTarget.ReadRow(FTop + r, FLine.data());
+        for (int c = FC0; c < FC1; ++c) {
+            if (src[c] == FTransparent) continue;
+            FLine[static_cast<std::size_t>(FLeft + c)] = dsrc ? dsrc[c] : FColors[src[c]];
+        }
+        FTarget.WriteRow(FTop + r, FLine.data());
+    }
+
+private:
+    Bitmap& FTarget;
+    const int FLeft, FTop;        // where the rectangle's corner lands
+    const int FC0, FC1, FR0, FR1; // its columns and rows that land on the bitmap
+    const int FTransparent;       // -1: none
+    TColor FColors[256];
+    std::uint32_t FDevice[256];
+    std::optional<Dither216> FDither;
+    std::vector<TColor> FDithered;
+    std::vector<TColor> FLine;
+};
 
 // A bitmap as one frame: its colour table and each row's indices, by the bitmap's format:
 //   1, 4, 8 bits   the palette (up to 256 entries) in order, each pixel's index unchanged
@@ -751,6 +1066,12 @@ void TGIFImage::Clear() {
 }
 
 void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    Load(bytes, [](const TGIFHeader&, TGIFSubImage& frame, const GifFrameCodes& codes) {
+        DecodeFrame(codes, frame);
+    });
+}
+
+void TGIFImage::Load(std::span<const std::uint8_t> bytes, const FrameDecoder& decode) {
     Clear();
     TGIFHeader header;
     std::vector<TGIFSubImage> images;
@@ -777,7 +1098,6 @@ void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
         throw Error(kOutOfMemoryText);
     if (header.Packed & 0x80) header.GlobalColorMap = in.ColorMap(header.Packed);
 
-    std::vector<std::uint8_t> codeBytes;
     for (;;) {
         if (in.AtEnd()) {
             Warning(kInvalidTrailerText);
@@ -900,20 +1220,19 @@ void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
             frame.PixelWidth = x1 - frame.Left;
             frame.PixelHeight = y1 - frame.Top;
         }
-        const std::uint8_t fill =
-            frame.Transparent ? frame.GraphicControl->TransparentColorIndex : 0;
-
+        GifFrameCodes codes;
+        codes.Fill = frame.Transparent ? frame.GraphicControl->TransparentColorIndex : 0;
+        codes.OnWarning = &OnWarning;
         bool complete = false;
         if (in.AtEnd()) {
             Warning(kGifPrematureEndText);
-            frame.Pixels.assign(static_cast<std::size_t>(frame.PixelWidth) * frame.PixelHeight,
-                                fill);
         } else {
-            const int minCodeSize = r.U8();
-            codeBytes.clear();
-            complete = in.SubBlocks(&codeBytes);
-            DecodeFrame(codeBytes, minCodeSize, fill, frame, in);
+            codes.Present = true;
+            codes.MinCodeSize = r.U8();
+            codes.Blocks = bytes.subspan(r.Pos());
+            complete = in.SubBlocks(nullptr);
         }
+        decode(header, frame, codes);
         images.push_back(std::move(frame));
         if (!complete) break;
     }
@@ -923,59 +1242,26 @@ void TGIFImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
     FFrameCount = frameCount;
 }
 
+namespace {
+
+bool FrameCoversScreen(const TGIFSubImage& f, const TGIFHeader& header) {
+    return !f.Transparent && f.Left == 0 && f.Top == 0 && f.PixelWidth == header.Width &&
+           f.PixelHeight == header.Height;
+}
+
+} // namespace
+
 bool TGIFImage::CoversScreen() const {
-    if (FImages.empty()) return false;
-    const TGIFSubImage& f = FImages.front();
-    return !f.Transparent && f.Left == 0 && f.Top == 0 && f.PixelWidth == Width() &&
-           f.PixelHeight == Height();
+    return !FImages.empty() && FrameCoversScreen(FImages.front(), FHeader);
 }
 
 void TGIFImage::Draw(Bitmap& target, int x, int y) const {
     if (FImages.empty()) return;
     const TGIFSubImage& f = FImages.front();
-    const TGIFColorMap* map = f.LocalColorMap          ? &*f.LocalColorMap
-                              : FHeader.GlobalColorMap ? &*FHeader.GlobalColorMap
-                                                       : nullptr;
-    TColor colors[256];
-    for (int i = 0; i < 256; ++i) colors[i] = map ? map->Color(i) : clBlack;
-    const int transparent = f.Transparent ? f.GraphicControl->TransparentColorIndex : -1;
-
-    std::vector<TColor> dithered;
-    if (DitherOnDraw) dithered = DitherTo216(f, colors, transparent);
-
-    // Target columns and rows of the stored rectangle, clipped to the target.
-    const int left = x + f.Left, top = y + f.Top;
-    const int c0 = std::max(0, -left), c1 = std::min(f.PixelWidth, target.Width() - left);
-    const int r0 = std::max(0, -top), r1 = std::min(f.PixelHeight, target.Height() - top);
-    if (c0 >= c1 || r0 >= r1) return;
-
-    std::uint32_t device[256];
-    for (int i = 0; i < 256; ++i)
-        device[i] =
-            GetBValue(colors[i]) | (GetGValue(colors[i]) << 8) | (GetRValue(colors[i]) << 16);
-    std::vector<TColor> line;
-    for (int r = r0; r < r1; ++r) {
-        const std::uint8_t* src = f.Pixels.data() + static_cast<std::size_t>(r) * f.PixelWidth;
-        const TColor* dsrc = dithered.empty()
-                                 ? nullptr
-                                 : dithered.data() + static_cast<std::size_t>(r) * f.PixelWidth;
-        if (target.Format() == PixelFormat::Device && !dsrc) {
-            std::uint8_t* row = target.ScanLine(top + r);
-            for (int c = c0; c < c1; ++c) {
-                if (src[c] == transparent) continue;
-                const std::uint32_t v = device[src[c]];
-                std::memcpy(row + static_cast<std::size_t>(left + c) * 4, &v, 4);
-            }
-            continue;
-        }
-        line.resize(static_cast<std::size_t>(target.Width()));
-        target.ReadRow(top + r, line.data());
-        for (int c = c0; c < c1; ++c) {
-            if (src[c] == transparent) continue;
-            line[static_cast<std::size_t>(left + c)] = dsrc ? dsrc[c] : colors[src[c]];
-        }
-        target.WriteRow(top + r, line.data());
-    }
+    FramePainter painter(FHeader, f, DitherOnDraw, target, x, y);
+    if (!painter.Visible()) return;
+    for (int r = 0; r < f.PixelHeight; ++r)
+        painter.Row(r, f.Pixels.data() + static_cast<std::size_t>(r) * f.PixelWidth);
 }
 
 void TGIFImage::Assign(const Bitmap& bitmap) {
@@ -1033,7 +1319,26 @@ std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
 
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
     TGIFImage gif(display);
-    gif.LoadFromStream(bytes);
+    std::optional<Bitmap> picture;
+    gif.Load(bytes, [&](const TGIFHeader& header, TGIFSubImage& frame, const GifFrameCodes& codes) {
+        if (gif.DitherOnDraw && frame.Interlaced()) {
+            DecodeFrame(codes, frame); // drawn below, once every row is there
+            return;
+        }
+        picture = DrawOverWhite(
+            header.Width, header.Height,
+            [&](Bitmap& target) {
+                FramePainter painter(header, frame, gif.DitherOnDraw, target, 0, 0);
+                auto row = [&painter](unsigned r, const std::uint8_t* indices) {
+                    painter.Row(static_cast<int>(r), indices);
+                };
+                DecodeFrameRows(codes, frame, row);
+            },
+            FrameCoversScreen(frame, header));
+        // Its indices are on the picture and nowhere else.
+        frame.PixelWidth = frame.PixelHeight = 0;
+    });
+    if (picture) return std::move(*picture);
     return DrawOverWhite(
         gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); }, gif.CoversScreen());
 }

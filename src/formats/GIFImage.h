@@ -121,6 +121,9 @@ struct TGIFSubImage {
     bool Sorted() const { return Packed & 0x20; }
 };
 
+// The first frame's LZW data where it stands in the file (GIFImage.cpp).
+struct GifFrameCodes;
+
 class TGIFImage {
 public:
     explicit TGIFImage(const DisplayFacts& display = {});
@@ -147,11 +150,22 @@ private:
     std::vector<TGIFSubImage> FImages;
     int FFrameCount = 0;
 
+    // LoadFromStream with the first frame's pixels left to `decode`, called once the frame's
+    // descriptor, colour table and data blocks are read and before anything after them is.
+    using FrameDecoder =
+        std::function<void(const TGIFHeader&, TGIFSubImage& frame, const GifFrameCodes&)>;
+    void Load(std::span<const std::uint8_t> bytes, const FrameDecoder& decode);
     void Warning(const char* text) const;
+
+    friend Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
 };
 
 // A ".gif" file as a document opens it: the first frame drawn over white in the device format,
-// dithered on a screen of 256 colours or fewer. Throws the reader's Error.
+// dithered on a screen of 256 colours or fewer; the same picture as LoadFromStream and Draw give.
+// Each row goes onto the picture as soon as it is decoded, so beside the picture only a row of
+// indices is kept; but for an interlaced frame on a screen of 256 colours or fewer, whose
+// diffusion runs over rows from the top that the data gives in another order, all of them are.
+// Throws the reader's Error.
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
 // The bytes of Assign and SaveToStream, made row by row from the picture itself: at most a row of
 // indices and a few sub-blocks of codes beside it, whatever its size. Throws the writer's Error;
