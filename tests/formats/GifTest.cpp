@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,16 +113,18 @@ void PutFrame(Bytes& b, int left, int top, int w, int h, std::uint8_t packed, in
     PutSubBlocks(b, PackCodes(codes));
 }
 
-// Codes of minimum code size 2 (clear 4, end 5, widths 3) for a run of single indices.
-std::vector<Code> Literal(const std::vector<unsigned>& indices) {
-    std::vector<Code> codes = {{4, 3}};
-    // Each literal after the first adds a table entry; the width grows when code 8 is added.
-    unsigned next = 6, width = 3;
+// Codes of minimum code size 2 (clear 4, end 5, widths 3), or the one given, for a run of single
+// indices. A table once full stays so: no clear code follows.
+std::vector<Code> Literal(const std::vector<unsigned>& indices, unsigned minCodeSize = 2) {
+    const unsigned clear = 1u << minCodeSize;
+    std::vector<Code> codes = {{clear, minCodeSize + 1}};
+    // Each literal after the first adds a table entry; the width grows when code 2^width is added.
+    unsigned next = clear + 2, width = minCodeSize + 1;
     for (std::size_t i = 0; i < indices.size(); ++i) {
         codes.push_back({indices[i], width});
         if (i > 0 && next < 4096 && ++next == (1u << width) && width < 12) ++width;
     }
-    codes.push_back({5, width});
+    codes.push_back({clear + 1, width});
     return codes;
 }
 
@@ -604,6 +610,237 @@ TEST(GifReader, EveryTruncationOfARealFileOpensOrFails) {
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening draws each row onto the picture as soon as it is decoded; LoadFromStream keeps the
+// whole frame's indices and Draw paints them afterwards, by other code. Both must give the same
+// picture byte for byte, or fail with the same text, on every file.
+
+struct Outcome {
+    std::string Error;
+    Bitmap Picture;
+};
+
+Outcome OpenedRowByRow(const Bytes& file, const DisplayFacts& display) {
+    try {
+        return {"", DecodeGif(file, display)};
+    } catch (const Error& e) {
+        return {e.what(), {}};
+    }
+}
+
+Outcome DrawnFromIndices(const Bytes& file, const DisplayFacts& display) {
+    try {
+        TGIFImage gif(display);
+        gif.LoadFromStream(file);
+        Bitmap picture(gif.Width(), gif.Height());
+        gif.Draw(picture);
+        return {"", std::move(picture)};
+    } catch (const Error& e) {
+        return {e.what(), {}};
+    }
+}
+
+// Where the two ways part, on a screen of many colours and on one of 256; empty when they agree.
+std::string HowTheWaysDiffer(const Bytes& file) {
+    for (int depth : {32, 8}) {
+        const Outcome got = OpenedRowByRow(file, DisplayFacts{depth});
+        const Outcome want = DrawnFromIndices(file, DisplayFacts{depth});
+        const std::string on = " on " + std::to_string(depth) + " bits";
+        if (got.Error != want.Error)
+            return "error '" + got.Error + "' against '" + want.Error + "'" + on;
+        const Bitmap &a = got.Picture, &b = want.Picture;
+        if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format())
+            return "size or format" + on;
+        for (int y = 0; y < a.Height() && !a.Empty(); ++y)
+            if (std::memcmp(a.ScanLine(y), b.ScanLine(y), a.RowStride()) != 0)
+                return "row " + std::to_string(y) + on;
+    }
+    return "";
+}
+
+// The file cut short at `pieces` places, and with one byte of the data changed at as many.
+std::vector<Bytes> CutAndSpoilt(const Bytes& file, std::size_t dataAt, int pieces) {
+    std::vector<Bytes> out = {file};
+    const std::size_t span = file.size() > dataAt ? file.size() - dataAt : 0;
+    for (int i = 0; i < pieces && span > 0; ++i) {
+        const std::size_t at = dataAt + span * static_cast<std::size_t>(i) / pieces;
+        out.emplace_back(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        Bytes spoilt = file;
+        spoilt[at] ^= static_cast<std::uint8_t>(0x5A + i);
+        out.push_back(std::move(spoilt));
+    }
+    return out;
+}
+
+// An 8-bit picture of `colors` palette entries in runs of every length, some of them broken by
+// single odd pixels, so that its codes hold short strings and long ones.
+Bitmap Runs(int w, int h, int colors) {
+    Bitmap bmp(w, h, PixelFormat::Bit8);
+    Palette pal;
+    for (int i = 0; i < colors; ++i) pal.push_back(RGB(i * 37 % 256, i * 91 % 256, 255 - i));
+    bmp.SetPalette(pal);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 134775813u + 1u;
+            const int run = 1 + (y * 7) % 23;
+            int index = (x / run + y / 5) % colors;
+            if ((seed >> 24) < 20) index = static_cast<int>(seed >> 8) % colors;
+            bmp.SetRawPixel(x, y, static_cast<std::uint32_t>(index));
+        }
+    return bmp;
+}
+
+// How a frame saved by the writer is placed again: on another screen, at an offset,
+// interlaced (its data then fills the rows in the four passes), with a transparent index, or
+// with its colour table moved to the screen.
+struct Framing {
+    int ScreenWidth = 0, ScreenHeight = 0; // 0: the frame's own size
+    int Left = 0, Top = 0;
+    bool Interlaced = false;
+    int Transparent = -1;
+    bool GlobalTable = false;
+};
+
+// The writer's file: signature, screen descriptor without a table, the image descriptor at 13
+// with a local table, the data. Also tells where the data begins.
+Bytes Reframe(const Bytes& saved, const Framing& f, std::size_t& dataAt) {
+    const std::uint8_t bits = saved[22] & 7;
+    const auto table = saved.begin() + 23;
+    const auto data = table + (3 << (bits + 1));
+    const int w = saved[18] | (saved[19] << 8), h = saved[20] | (saved[21] << 8);
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    Put16(b, f.ScreenWidth ? f.ScreenWidth : w);
+    Put16(b, f.ScreenHeight ? f.ScreenHeight : h);
+    b.insert(b.end(), {std::uint8_t(f.GlobalTable ? 0x80 | bits : 0), 0, 0});
+    if (f.GlobalTable) b.insert(b.end(), table, data);
+    if (f.Transparent >= 0) PutGce(b, true, f.Transparent);
+    b.push_back(0x2C);
+    Put16(b, f.Left);
+    Put16(b, f.Top);
+    Put16(b, w);
+    Put16(b, h);
+    b.push_back(std::uint8_t((f.GlobalTable ? 0 : 0x80 | bits) | (f.Interlaced ? 0x40 : 0)));
+    if (!f.GlobalTable) b.insert(b.end(), table, data);
+    dataAt = b.size();
+    b.insert(b.end(), data, saved.end());
+    return b;
+}
+
+struct RowCase {
+    const char* Name;
+    Bytes File;
+    std::size_t DataAt;
+};
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+std::vector<RowCase> RowCases() {
+    std::vector<RowCase> cases;
+    auto framed = [&](const char* name, const Bitmap& bmp, const Framing& f) {
+        std::size_t at = 0;
+        Bytes file = Reframe(EncodePicture(FileKind::Gif, bmp), f, at);
+        cases.push_back({name, std::move(file), at});
+    };
+    const Bitmap colours256 = Runs(61, 37, 256), colours4 = Runs(61, 37, 4);
+    framed("code_size_8", colours256, {});
+    framed("code_size_2", Runs(45, 21, 2), {});
+    framed("local_table_of_4", colours4, {});
+    framed("global_table_of_4", colours4, {.GlobalTable = true});
+    framed("interlaced", colours256, {.Interlaced = true});
+    framed("interlaced_clipped_right_and_below", colours256,
+           {.ScreenWidth = 50, .ScreenHeight = 30, .Interlaced = true});
+    framed("offset_inside", colours4, {.ScreenWidth = 80, .ScreenHeight = 50, .Left = 7, .Top = 5});
+    framed("offset_partly_off_the_screen", colours256, {.Left = 20, .Top = 15});
+    framed("offset_past_the_screen", colours4, {.Left = 61, .Top = 0});
+    framed("transparent", colours4, {.Transparent = 3});
+    framed("transparent_interlaced_offset", colours256,
+           {.ScreenWidth = 70,
+            .ScreenHeight = 40,
+            .Left = 3,
+            .Top = 9,
+            .Interlaced = true,
+            .Transparent = 17});
+    framed("transparent_index_past_the_table", colours4, {.Transparent = 200});
+    // Strings of hundreds of indices over rows of 3, and rows far wider than the screen.
+    Bitmap narrow(3, 400, PixelFormat::Bit8);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 3; ++x) narrow.SetRawPixel(x, y, y < 300 ? 5 : (x + y) % 7);
+    framed("long_strings_over_narrow_rows", narrow, {});
+    framed("long_strings_interlaced", narrow, {.Interlaced = true});
+    Bitmap wide = Runs(300, 20, 16);
+    for (int x = 0; x < 300; ++x) wide.SetRawPixel(x, 4, 9);
+    framed("rows_wider_than_the_screen", wide, {.ScreenWidth = 17, .ScreenHeight = 40});
+    framed(
+        "rows_wider_than_the_screen_interlaced", wide,
+        {.ScreenWidth = 17, .ScreenHeight = 11, .Left = 2, .Interlaced = true, .Transparent = 9});
+
+    auto coded = [&](const char* name, int sw, int sh, int left, int top, int w, int h,
+                     std::uint8_t packed, int minCodeSize, const std::vector<Code>& codes) {
+        Bytes b = Header(sw, sh);
+        const std::size_t at = b.size() + 11;
+        PutFrame(b, left, top, w, h, packed, minCodeSize, codes);
+        b.push_back(0x3B);
+        cases.push_back({name, std::move(b), at});
+    };
+    std::vector<unsigned> bits, quads;
+    for (int i = 0; i < 600; ++i) bits.push_back((i * i + i / 7) % 2);
+    for (int i = 0; i < 6000; ++i) quads.push_back((i * 5 + i / 13) % 4);
+    coded("code_size_1", 30, 20, 0, 0, 30, 20, 0, 1, Literal(bits, 1));
+    coded("code_size_1_interlaced", 30, 20, 0, 0, 30, 20, 0x40, 1, Literal(bits, 1));
+    coded("table_full_without_a_clear_code", 100, 60, 0, 0, 100, 60, 0, 2, Literal(quads));
+    coded("data_for_half_the_frame", 100, 120, 0, 0, 100, 120, 0x40, 2, Literal(quads));
+    coded("frame_of_the_screen_size_given_as_0", 100, 60, 0, 0, 0, 0, 0, 2, Literal(quads));
+    return cases;
+}
+
+class GifRowByRowTest : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(GifRowByRowTest, OpensAsTheWholeFramesIndicesDraw) {
+    const RowCase& c = GetParam();
+    ASSERT_EQ(HowTheWaysDiffer(c.File), "") << "whole file";
+    const std::vector<Bytes> variants = CutAndSpoilt(c.File, c.DataAt, 9);
+    for (std::size_t i = 1; i < variants.size(); ++i)
+        EXPECT_EQ(HowTheWaysDiffer(variants[i]), "")
+            << (i % 2 ? "cut at " : "spoilt at ") << variants[i].size() << " of " << c.File.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifRowByRowTest, ::testing::ValuesIn(RowCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(GifRowByRow, EveryFixtureAndFuzzSeedOpensAsItsIndicesDraw) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const char* dir : {"/formats/data/gif", "/../fuzz/corpus/gif"})
+        for (const auto& e : fs::directory_iterator(std::string(RASTO_TEST_DATA) + dir))
+            if (e.is_regular_file() && e.path().extension() != ".md" &&
+                e.path().extension() != ".ppm" && e.path().extension() != ".py")
+                files.push_back(e.path());
+    ASSERT_GT(files.size(), 400u);
+    int opened = 0;
+    for (const fs::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // Screens of hundreds of megabytes are left to the hostile cases.
+        const std::size_t at = file.size() >= 3 && (file[0] | 0x20) == 'g' ? 6 : 10;
+        if (file.size() >= at + 4 &&
+            std::size_t(file[at] | (file[at + 1] << 8)) * (file[at + 2] | (file[at + 3] << 8)) >
+                (1u << 22))
+            continue;
+        const bool fixture = path.parent_path().filename() == "gif" &&
+                             path.parent_path().parent_path().filename() == "data";
+        // Every cut of the small fixtures; the seeds whole, as the fuzzer found them.
+        const std::size_t cuts = fixture ? file.size() : 1;
+        for (std::size_t n = 0; n < cuts; ++n) {
+            const Bytes cut(file.begin(), file.end() - static_cast<std::ptrdiff_t>(n));
+            ASSERT_EQ(HowTheWaysDiffer(cut), "") << path.filename() << " cut by " << n;
+        }
+        opened += OpenedRowByRow(file, {}).Error.empty();
+    }
+    EXPECT_GT(opened, 50);
 }
 
 // ---------------------------------------------------------------------------------------------
