@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ inline void ResetPeak() {
 
 // Resets the peak to what is resident now, and says what that is in kB.
 inline long PeakFromNow() {
+    // Freed heap memory is handed back first: else a buffer that reuses it would not count.
+    malloc_trim(0);
     ResetPeak();
     return StatusKb("VmRSS:");
 }

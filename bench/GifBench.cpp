@@ -1,6 +1,7 @@
 // GIF decode and encode of a 4000 x 3000 picture of 256 colours, each beside a plain copy of the
 // same number of bytes, and the whole open (decode and draw over white) and save commands' codec
-// work on bytes.
+// work on bytes. The open runs beside the frame's indices decoded alone and beside the way that
+// keeps them whole and draws them afterwards, each with its peak memory.
 #include "document/Files.h"
 #include "formats/GIFImage.h"
 #include "raster/Bitmap.h"
@@ -57,37 +58,43 @@ void BM_PlainCopyIndices(benchmark::State& state) {
     PlainCopy(state, std::size_t(kW) * kH);
 }
 
-void BM_GifLoad(benchmark::State& state) {
+// Runs `decode` on the file each pass, and reports the peak memory of the run in device pictures
+// of kW x kH above what the process held before.
+template <class Decode> void DecodeWithPeak(benchmark::State& state, Decode decode) {
     const auto& file = GifFile();
-    for (auto _ : state) {
+    const long before = bench::PeakFromNow();
+    for (auto _ : state) decode(file);
+    bench::ReportPeak(state, before, static_cast<double>(RowBytes(kW, 32)) * kH);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+}
+
+// The frame's indices alone, kept whole.
+void BM_GifLoad(benchmark::State& state) {
+    DecodeWithPeak(state, [](const std::vector<std::uint8_t>& file) {
         TGIFImage gif;
         gif.LoadFromStream(file);
         benchmark::DoNotOptimize(gif.Images().data());
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+    });
 }
 
+// The open: each row drawn onto the device picture as it is decoded.
 void BM_GifOpen(benchmark::State& state) {
-    const auto& file = GifFile();
-    for (auto _ : state) {
+    DecodeWithPeak(state, [](const std::vector<std::uint8_t>& file) {
         Bitmap picture = DecodePicture(FileKind::Gif, file);
         benchmark::DoNotOptimize(picture.Bits());
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+    });
 }
 
-// The open's picture the long way: the whole frame's indices first, then drawn over white.
+// The same picture the long way: the whole frame's indices first, then drawn over white.
 void BM_GifOpenThroughIndices(benchmark::State& state) {
-    const auto& file = GifFile();
-    for (auto _ : state) {
+    DecodeWithPeak(state, [](const std::vector<std::uint8_t>& file) {
         TGIFImage gif;
         gif.LoadFromStream(file);
         Bitmap picture = DrawOverWhite(
             gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); },
             gif.CoversScreen());
         benchmark::DoNotOptimize(picture.Bits());
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(kW) * kH);
+    });
 }
 
 void BM_GifSave8(benchmark::State& state) {

@@ -331,108 +331,6 @@ private:
     }
 };
 
-// Frames that reach past the screen, of any claimed size: strings kept as prefix chains, the
-// indices laid out in the frame's row order and stored only where a row and column lie inside
-// the kept rectangle; the rest is counted past without being expanded.
-class ClippedSink {
-public:
-    ClippedSink(TGIFSubImage& frame, unsigned clear)
-        : FW(static_cast<unsigned>(frame.Width)),
-          FOrder(static_cast<unsigned>(frame.Height), frame.Interlaced()),
-          FX1(static_cast<unsigned>(frame.PixelWidth)),
-          FY1(static_cast<unsigned>(frame.PixelHeight)),
-          FStride(static_cast<std::size_t>(frame.PixelWidth)), FPixels(frame.Pixels.data()) {
-        for (unsigned i = 0; i < clear; ++i) {
-            FSuffix[i] = FFirst[i] = static_cast<std::uint8_t>(i);
-            FLength[i] = 1;
-        }
-        FDone = FW == 0 || FOrder.Done();
-        UpdateRow();
-    }
-
-    bool Done() const { return FDone; }
-    void First(unsigned code) {
-        Emit(code);
-        FPrev = code;
-    }
-    void Known(unsigned code, unsigned next) {
-        if (next < kMaxCodes) Define(next, FFirst[code]);
-        First(code);
-    }
-    void Unknown(unsigned next) {
-        Define(next, FFirst[FPrev]);
-        First(next);
-    }
-
-private:
-    std::uint16_t FPrefix[kMaxCodes];
-    std::uint8_t FSuffix[kMaxCodes];
-    std::uint8_t FFirst[kMaxCodes];
-    std::uint16_t FLength[kMaxCodes];
-    std::uint8_t FStack[kMaxCodes];
-
-    const unsigned FW;
-    RowOrder FOrder;
-    const unsigned FX1, FY1; // the stored columns and rows are 0 .. FX1 - 1, 0 .. FY1 - 1
-    const std::size_t FStride;
-    std::uint8_t* const FPixels;
-
-    unsigned FPrev = 0;
-    unsigned FX = 0;
-    bool FDone = false;
-    bool FRowStored = false;
-    std::uint8_t* FRowBase = nullptr; // the stored current row
-
-    void Define(unsigned code, std::uint8_t last) {
-        FPrefix[code] = static_cast<std::uint16_t>(FPrev);
-        FSuffix[code] = last;
-        FFirst[code] = FFirst[FPrev];
-        FLength[code] = static_cast<std::uint16_t>(FLength[FPrev] + 1);
-    }
-
-    void UpdateRow() {
-        FRowStored = !FDone && FOrder.Row() < FY1 && FX1 > 0;
-        FRowBase = FRowStored ? FPixels + FOrder.Row() * FStride : nullptr;
-    }
-
-    void NextRow() {
-        FX = 0;
-        FOrder.Next();
-        FDone = FOrder.Done();
-        UpdateRow();
-    }
-
-    // The string of a code, first index at FStack[0].
-    void Expand(unsigned code, unsigned len) {
-        for (unsigned i = len; i > 0; --i) {
-            FStack[i - 1] = FSuffix[code];
-            code = FPrefix[code];
-        }
-    }
-
-    // Stores src, the indices of columns FX .. FX + n - 1 of the current row, where stored.
-    void StoreRun(const std::uint8_t* src, unsigned n) {
-        if (FX < FX1) std::memcpy(FRowBase + FX, src, std::min(FX + n, FX1) - FX);
-    }
-
-    void Emit(unsigned code) {
-        const unsigned len = FLength[code];
-        bool expanded = false;
-        unsigned off = 0;
-        while (off < len && !FDone) {
-            unsigned n = std::min(FW - FX, len - off);
-            if (FRowStored) {
-                if (!expanded) Expand(code, len);
-                expanded = true;
-                StoreRun(FStack + off, n);
-            }
-            FX += n;
-            off += n;
-            if (FX == FW) NextRow();
-        }
-    }
-};
-
 // Frames of any size, a row at a time, for a caller that takes each row as it is complete: the
 // rows of the kept rectangle go to row(r, indices) in the frame's row order, PixelWidth indices
 // each, and the rest of the frame is counted past without being expanded. A string is a chain of
@@ -584,6 +482,18 @@ private:
     }
 };
 
+// The first frame's pixels straight onto a picture: each row, once decoded, goes to row(r,
+// indices) in the frame's row order; rows the data does not complete come with the fill value.
+template <class RowFn>
+void DecodeFrameRows(const GifFrameCodes& codes, const TGIFSubImage& frame, RowFn& row) {
+    if (frame.PixelWidth == 0 || frame.PixelHeight == 0) return;
+    const int minCodeSize = codes.MinCodeSize;
+    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
+    auto sink = std::make_unique<LineSink<RowFn>>(frame, clear, row);
+    if (codes.Present) DecodeCodes(codes, *sink);
+    sink->Finish(codes.Fill);
+}
+
 // Decodes the first frame's data into frame.Pixels, PixelWidth x PixelHeight indices; those
 // that the data does not reach keep the fill value.
 void DecodeFrame(const GifFrameCodes& codes, TGIFSubImage& frame) {
@@ -597,9 +507,14 @@ void DecodeFrame(const GifFrameCodes& codes, TGIFSubImage& frame) {
     const int minCodeSize = codes.MinCodeSize;
     const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
     if (frame.PixelWidth != frame.Width || frame.PixelHeight != frame.Height) {
-        frame.Pixels.assign(n, fill);
-        auto sink = std::make_unique<ClippedSink>(frame, clear);
-        DecodeCodes(codes, *sink);
+        // Frames that reach past the screen, of any claimed size: row by row, each kept row
+        // copied.
+        frame.Pixels.resize(n);
+        const std::size_t w = static_cast<std::size_t>(frame.PixelWidth);
+        auto keep = [&frame, w](unsigned r, const std::uint8_t* indices) {
+            std::memcpy(frame.Pixels.data() + r * w, indices, w);
+        };
+        DecodeFrameRows(codes, frame, keep);
         return;
     }
     std::vector<std::uint8_t> out(LinearSink::BufferSize(n, clear), fill);
@@ -618,18 +533,6 @@ void DecodeFrame(const GifFrameCodes& codes, TGIFSubImage& frame) {
     RowOrder order(static_cast<unsigned>(frame.Height), true);
     for (std::size_t i = 0; !order.Done(); ++i, order.Next())
         std::memcpy(frame.Pixels.data() + order.Row() * w, out.data() + i * w, w);
-}
-
-// The first frame's pixels straight onto a picture: each row, once decoded, goes to row(r,
-// indices) in the frame's row order; rows the data does not complete come with the fill value.
-template <class RowFn>
-void DecodeFrameRows(const GifFrameCodes& codes, const TGIFSubImage& frame, RowFn& row) {
-    if (frame.PixelWidth == 0 || frame.PixelHeight == 0) return;
-    const int minCodeSize = codes.MinCodeSize;
-    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
-    auto sink = std::make_unique<LineSink<RowFn>>(frame, clear, row);
-    if (codes.Present) DecodeCodes(codes, *sink);
-    sink->Finish(codes.Fill);
 }
 
 // LZW encoding: codes from minimum code size + 1 up to 12 bits, a clear code first and again
