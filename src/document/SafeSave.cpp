@@ -9,11 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -89,24 +87,8 @@ void Produce(int fd, const std::function<void(const ByteSink&)>& produce) {
     out.Flush();
 }
 
-// Takes the file's whole size on the disk before its bytes are written: it is placed once, and
-// when it replaces a file its bytes go to the disk when the system writes back, as a new file's
-// do, rather than at the rename (ext4 starts writing a replacing file whose blocks it has not
-// placed yet). A file system in memory has no disk to place it on: it would only clear the pages
-// that the bytes are about to fill.
-void ReserveSize(int fd, std::size_t size) {
-    struct statfs fs {};
-    if (size == 0 || ::fstatfs(fd, &fs) != 0 || fs.f_type == TMPFS_MAGIC ||
-        fs.f_type == RAMFS_MAGIC)
-        return;
-    (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); // only a hint
-}
-
 // Every piece in order, many pieces a call, none of them copied.
 void WritePieces(int fd, FilePieces pieces) {
-    std::size_t total = 0;
-    for (std::span<const std::uint8_t> piece : pieces) total += piece.size();
-    ReserveSize(fd, total);
     std::vector<iovec> parts;
     for (std::size_t first = 0; first < pieces.size();) {
         parts.clear();
