@@ -245,34 +245,22 @@ template <class Sink> void DecodeCodes(const GifFrameCodes& codes, Sink& sink) {
     }
 }
 
-// Frames that lie wholly on the screen: the indices go to one contiguous buffer in the order
-// decoded, and each table entry is where its string already stands in that buffer (a string is
-// an earlier string plus one index), so a code's string is one copy from earlier output. Behind
-// the frame's indices the buffer holds the root codes' own indices, so that a root is a copy like
-// any other code. Copies go in 16-byte steps and may run up to 15 bytes past a string; the
-// buffer has that slack and Finish() puts the fill value back behind the last index.
-class LinearSink {
+// Frames decoded into one contiguous buffer in the order of their data, an element of kBytes
+// bytes for each index (the index itself, or its pixel): each table entry is where its string
+// already stands in that buffer (a string is an earlier string plus one element), so a code's
+// string is one copy from earlier output. Strings commute with any map of indices to elements, so
+// decoding elements gives the elements of the decoded indices. The roots' elements are kept
+// apart with room behind, so that a root is a copy like any other code. Copies go in 16-byte
+// steps and may run up to 15 bytes past a string, except within the buffer's last step, where
+// they are exact.
+template <std::size_t kBytes> class LinearSink {
 public:
-    static constexpr std::size_t kStep = 16;
-    static constexpr std::size_t kSlack = kStep;
-
-    // Where each code's string stands in the buffer, and its length.
-    struct Table {
-        std::uint32_t Off[kMaxCodes];
-        std::uint16_t Len[kMaxCodes];
-    };
-
-    // The buffer's size for a frame of n pixels and a clear code.
-    static std::size_t BufferSize(std::size_t n, unsigned clear) {
-        return n + kSlack + clear + kSlack;
-    }
-
-    // out holds BufferSize(n, clear) bytes; the frame's indices go to its first n.
-    LinearSink(std::uint8_t* out, unsigned clear, std::size_t n, Table& table)
-        : FOut(out), FN(n), FOff(table.Off), FLen(table.Len) {
+    // out: n elements; roots: the first `clear` indices' elements.
+    LinearSink(std::uint8_t* out, std::size_t n, unsigned clear, const std::uint8_t* roots)
+        : FOut(out), FN(n) {
+        std::memcpy(FRoots, roots, clear * kBytes);
         for (unsigned i = 0; i < clear; ++i) {
-            out[n + kSlack + i] = static_cast<std::uint8_t>(i);
-            FOff[i] = static_cast<std::uint32_t>(n + kSlack + i);
+            FOff[i] = FRoots + i * kBytes;
             FLen[i] = 1;
         }
     }
@@ -285,49 +273,63 @@ public:
     }
     void Unknown(unsigned next) {
         Define(next);
-        const std::size_t from = FOff[next];
-        const std::uint8_t firstIndex = FOut[from];
-        // The string is prev's string, which ends right here, and prev's first index.
+        const std::uint8_t* from = FOff[next];
+        std::uint8_t first[kBytes];
+        std::memcpy(first, from, kBytes);
+        // The string is prev's string, which ends right here, and prev's first element.
         Put(from, FLen[next] - 1u);
         if (FPos < FN) {
-            FOut[FPos++] = firstIndex;
+            std::memcpy(FOut + FPos * kBytes, first, kBytes);
+            ++FPos;
             ++FPrevLen;
         }
     }
-    // No copy wrote further than one step past the last index.
-    void Finish(std::uint8_t fill) { std::memset(FOut + FPos, fill, std::min(kStep, FN - FPos)); }
+    // The elements the data did not reach.
+    void Finish(const std::uint8_t* fill) {
+        if constexpr (kBytes == 1)
+            std::memset(FOut + FPos, *fill, FN - FPos);
+        else
+            for (std::size_t i = FPos; i < FN; ++i) std::memcpy(FOut + i * kBytes, fill, kBytes);
+    }
 
 private:
+    static constexpr std::size_t kStep = 16; // bytes
+
+    std::uint8_t FRoots[256 * kBytes + kStep];
+    const std::uint8_t* FOff[kMaxCodes]; // where each code's string stands
+    std::uint16_t FLen[kMaxCodes];       // and its length
     std::uint8_t* const FOut;
     const std::size_t FN;
-    std::uint32_t* const FOff;
-    std::uint16_t* const FLen;
-    std::size_t FPos = 0; // the next index's place
+    std::size_t FPos = 0; // the next element's place
     std::size_t FPrevPos = 0;
     unsigned FPrevLen = 0;
 
     void Define(unsigned code) {
-        FOff[code] = static_cast<std::uint32_t>(FPrevPos);
+        FOff[code] = FOut + FPrevPos * kBytes;
         FLen[code] = static_cast<std::uint16_t>(FPrevLen + 1);
     }
 
-    void Put(std::size_t from, unsigned len) {
+    void Put(const std::uint8_t* src, unsigned len) {
         FPrevPos = FPos;
         FPrevLen = len;
         if (len > FN - FPos) len = static_cast<unsigned>(FN - FPos); // the frame is full
-        std::uint8_t* dst = FOut + FPos;
-        const std::uint8_t* src = FOut + from;
-        // A string stands wholly before FPos (or in the roots): every index copied was written
-        // before this copy began, so a step read into registers at a time is right even where
-        // source and target meet.
-        unsigned i = 0;
+        std::uint8_t* dst = FOut + FPos * kBytes;
+        FPos += len;
+        const std::size_t bytes = static_cast<std::size_t>(len) * kBytes;
+        if ((FN - FPos) * kBytes < kStep) {
+            std::memmove(dst, src, bytes);
+            return;
+        }
+        // A string stands wholly before its copy (or in the roots): every element copied was
+        // written before this copy began, so a step read into registers at a time is right even
+        // where source and target meet.
+        std::size_t i = 0;
         do {
             std::uint64_t v[2];
             std::memcpy(v, src + i, kStep);
             std::memcpy(dst + i, v, kStep);
             i += kStep;
-        } while (i < len);
-        FPos += len;
+        } while (i < bytes);
     }
 };
 
@@ -517,12 +519,12 @@ void DecodeFrame(const GifFrameCodes& codes, TGIFSubImage& frame) {
         DecodeFrameRows(codes, frame, keep);
         return;
     }
-    std::vector<std::uint8_t> out(LinearSink::BufferSize(n, clear), fill);
-    auto table = std::make_unique<LinearSink::Table>();
-    LinearSink sink(out.data(), clear, n, *table);
-    DecodeCodes(codes, sink);
-    sink.Finish(fill);
-    out.resize(n);
+    std::vector<std::uint8_t> out(n);
+    std::uint8_t roots[256];
+    for (unsigned i = 0; i < 256; ++i) roots[i] = static_cast<std::uint8_t>(i);
+    auto sink = std::make_unique<LinearSink<1>>(out.data(), n, clear, roots);
+    DecodeCodes(codes, *sink);
+    sink->Finish(&fill);
     if (!frame.Interlaced()) {
         frame.Pixels = std::move(out);
         return;
@@ -738,6 +740,9 @@ public:
 
     // Whether any pixel lands on the bitmap.
     bool Visible() const { return FC0 < FC1 && FR0 < FR1; }
+    // Each index's pixel in the device format, and the transparent index (-1: none).
+    const std::uint32_t* DevicePixels() const { return FDevice; }
+    int TransparentIndex() const { return FTransparent; }
 
     // Row r of the rectangle, its indices at src.
     void Row(int r, const std::uint8_t* src) {
@@ -1220,6 +1225,38 @@ std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
     return bytes;
 }
 
+namespace {
+
+// Frames as wide as the screen, at its left edge and wholly on it, not interlaced, drawn without
+// diffusion: their rows follow one another in the picture, which is then the decoded output
+// itself, a device pixel for each index.
+bool DecodesIntoPixels(const TGIFHeader& header, const TGIFSubImage& f, bool dither,
+                       const Bitmap& target) {
+    return !dither && !f.Interlaced() && f.Left == 0 && f.Width == header.Width &&
+           f.PixelWidth == f.Width && f.PixelHeight == f.Height &&
+           target.Format() == PixelFormat::Device &&
+           target.RowStride() == static_cast<std::size_t>(f.Width) * 4;
+}
+
+void DecodeFrameIntoPixels(const GifFrameCodes& codes, const TGIFSubImage& frame,
+                           const FramePainter& painter, Bitmap& target) {
+    const std::size_t n = static_cast<std::size_t>(frame.PixelWidth) * frame.PixelHeight;
+    if (n == 0) return;
+    // A transparent index is the white the picture has there.
+    const int transparent = painter.TransparentIndex();
+    const std::uint32_t white = target.PixelValue(clWhite);
+    std::uint8_t pixels[256 * 4];
+    for (int i = 0; i < 256; ++i)
+        std::memcpy(pixels + i * 4, i == transparent ? &white : &painter.DevicePixels()[i], 4);
+    const int minCodeSize = codes.MinCodeSize;
+    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
+    auto sink = std::make_unique<LinearSink<4>>(target.ScanLine(frame.Top), n, clear, pixels);
+    if (codes.Present) DecodeCodes(codes, *sink);
+    sink->Finish(pixels + codes.Fill * 4);
+}
+
+} // namespace
+
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
     TGIFImage gif(display);
     std::optional<Bitmap> picture;
@@ -1232,6 +1269,10 @@ Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& displa
             header.Width, header.Height,
             [&](Bitmap& target) {
                 FramePainter painter(header, frame, gif.DitherOnDraw, target, 0, 0);
+                if (DecodesIntoPixels(header, frame, gif.DitherOnDraw, target)) {
+                    DecodeFrameIntoPixels(codes, frame, painter, target);
+                    return;
+                }
                 auto row = [&painter](unsigned r, const std::uint8_t* indices) {
                     painter.Row(static_cast<int>(r), indices);
                 };

@@ -162,10 +162,11 @@ private:
 
 // A ".gif" file as a document opens it: the first frame drawn over white in the device format,
 // dithered on a screen of 256 colours or fewer; the same picture as LoadFromStream and Draw give.
-// Each row goes onto the picture as soon as it is decoded, so beside the picture only a row of
-// indices is kept; but for an interlaced frame on a screen of 256 colours or fewer, whose
-// diffusion runs over rows from the top that the data gives in another order, all of them are.
-// Throws the reader's Error.
+// A frame as wide as the screen at its left edge, not interlaced, is decoded straight into the
+// picture's pixels; any other frame a row at a time, each row drawn as soon as it is complete, so
+// beside the picture only a row of indices is kept. Only an interlaced frame on a screen of 256
+// colours or fewer keeps all of them: its diffusion runs over the rows from the top, and the
+// data gives them in another order. Throws the reader's Error.
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
 // The bytes of Assign and SaveToStream, made row by row from the picture itself: at most a row of
 // indices and a few sub-blocks of codes beside it, whatever its size. Throws the writer's Error;

@@ -755,6 +755,9 @@ std::vector<RowCase> RowCases() {
            {.ScreenWidth = 50, .ScreenHeight = 30, .Interlaced = true});
     framed("offset_inside", colours4, {.ScreenWidth = 80, .ScreenHeight = 50, .Left = 7, .Top = 5});
     framed("offset_partly_off_the_screen", colours256, {.Left = 20, .Top = 15});
+    framed("offset_down_the_screen_at_its_width", colours4, {.ScreenHeight = 60, .Top = 9});
+    framed("transparent_offset_down", colours256,
+           {.ScreenHeight = 50, .Top = 13, .Transparent = 0});
     framed("offset_past_the_screen", colours4, {.Left = 61, .Top = 0});
     framed("transparent", colours4, {.Transparent = 3});
     framed("transparent_interlaced_offset", colours256,
