@@ -367,64 +367,47 @@ inline std::uint8_t Eighth(unsigned s) {
     return static_cast<std::uint8_t>((s + 3 + ((s >> 3) & 1)) >> 3);
 }
 
+// The vector rows work on bytes, 16 or 32 at a time, without widening them. The sum s of the
+// neighbours does not fit a byte, but two things that do pin its rounded average down:
+//   - G, the byte average of pairs of pairs (each rounded up), lies 0 or 1 (Blur) and 0 to 2
+//     (BlurMore) above q = floor(s / 4) or floor(s / 8);
+//   - the byte sum is s mod 256, so it gives q's lowest bits, and with them which of those q is.
+// Rounding a half to the even neighbour then adds one where the remainder and q's lowest bit call
+// for it. Pixels are S bytes apart; `fourth` masks each 4-byte group. `ahead`, when given, is the
+// row the window reads next, fetched into the cache while this row is computed.
 #if defined(__SSE2__)
-// round(s / 4) or round(s / 8) of 16-bit sums, a half going to the even neighbour.
-template <int Shift> inline __m128i RoundShift(__m128i s) {
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i bias = _mm_set1_epi16((1 << (Shift - 1)) - 1);
-    __m128i odd = _mm_and_si128(_mm_srli_epi16(s, Shift), one);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(s, bias), odd), Shift);
+inline __m128i At(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Two 4-byte pixels at p, widened to 16-bit lanes.
-inline __m128i Widen8(const std::uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                             _mm_setzero_si128());
-}
-
-// The two pixels straddling a and b: a's second and b's first.
-inline __m128i Between(__m128i a, __m128i b) {
-    return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
-}
-
-// Bytes [0, i) of a row of 4-byte pixels, i returned; the caller finishes the rest. Each sum is
-// up + down plus, one pixel left and one right, the current row (Blur) or the column sums
-// up + cur + down (BlurMore). Eight bytes (two pixels) are widened once and shared by the three
-// sums that read them. The pixel left of the row is padding: 255 in every row.
-template <bool More>
-std::size_t NeighbourRow4(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-                          std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
-    // The last block reads eight bytes past itself; the four after the row are padding.
-    if (n < 20) return 0;
+template <int S, bool More>
+std::size_t NeighbourBytes(const std::uint8_t* up, const std::uint8_t* cur,
+                           const std::uint8_t* down, std::uint8_t* out, std::size_t n,
+                           std::uint32_t fourth, const std::uint8_t* ahead) {
     const __m128i mask = _mm_set1_epi32(static_cast<int>(fourth));
-    const __m128i zero = _mm_setzero_si128();
-    // The two halves of the 16 bytes at j: up + down in `vertical`, the sideways term returned.
-    auto side = [&](std::size_t j, __m128i& vertical, __m128i& vertical2, __m128i& side2) {
-        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + j));
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + j));
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + j));
-        vertical = _mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(d, zero));
-        vertical2 = _mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(d, zero));
-        __m128i c1 = _mm_unpacklo_epi8(c, zero), c2 = _mm_unpackhi_epi8(c, zero);
-        side2 = More ? _mm_add_epi16(vertical2, c2) : c2;
-        return More ? _mm_add_epi16(vertical, c1) : c1;
-    };
-    __m128i prev = _mm_set1_epi16(More ? 3 * 255 : 255);
-    __m128i vA = _mm_add_epi16(Widen8(up), Widen8(down));
-    __m128i hA = More ? _mm_add_epi16(vA, Widen8(cur)) : Widen8(cur);
+    const __m128i low = _mm_set1_epi8(More ? 7 : 3), one = _mm_set1_epi8(1);
+    const __m128i spread = _mm_set1_epi8(More ? 3 : 1), half = _mm_set1_epi8(More ? 4 : 2);
     std::size_t i = 0;
-    for (; i + 20 <= n; i += 16) {
-        __m128i vB, vC, hC;
-        __m128i hB = side(i + 8, vB, vC, hC);
-        __m128i mid = Between(hA, hB);
-        __m128i sA = _mm_add_epi16(_mm_add_epi16(Between(prev, hA), mid), vA);
-        __m128i sB = _mm_add_epi16(_mm_add_epi16(mid, Between(hB, hC)), vB);
-        constexpr int shift = More ? 3 : 2;
-        __m128i r = _mm_packus_epi16(RoundShift<shift>(sA), RoundShift<shift>(sB));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(r, mask));
-        prev = hB;
-        hA = hC;
-        vA = vC;
+    for (; i + 16 <= n; i += 16) {
+        if (ahead && i % 64 == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+        __m128i u = At(up + i), d = At(down + i), l = At(cur + i - S), r = At(cur + i + S);
+        __m128i g = _mm_avg_epu8(_mm_avg_epu8(u, d), _mm_avg_epu8(l, r));
+        __m128i sum = _mm_add_epi8(_mm_add_epi8(u, d), _mm_add_epi8(l, r));
+        if constexpr (More) {
+            __m128i ul = At(up + i - S), ur = At(up + i + S);
+            __m128i dl = At(down + i - S), dr = At(down + i + S);
+            g = _mm_avg_epu8(_mm_avg_epu8(_mm_avg_epu8(ul, dl), _mm_avg_epu8(ur, dr)), g);
+            sum = _mm_add_epi8(_mm_add_epi8(_mm_add_epi8(ul, dl), _mm_add_epi8(ur, dr)), sum);
+        }
+        // s >> 2 or s >> 3 in each byte's low bits (the 16-bit shift moves other bits only into
+        // the top of a byte).
+        __m128i shifted = _mm_srli_epi16(sum, More ? 3 : 2);
+        __m128i q = _mm_sub_epi8(g, _mm_and_si128(_mm_sub_epi8(g, shifted), spread));
+        __m128i rest = _mm_add_epi8(_mm_and_si128(sum, low), _mm_and_si128(shifted, one));
+        __m128i up1 = _mm_cmpgt_epi8(rest, half); // all ones: one more
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_and_si128(_mm_sub_epi8(q, up1), mask));
     }
     return i;
 }
@@ -434,57 +417,44 @@ std::size_t NeighbourRow4(const std::uint8_t* up, const std::uint8_t* cur, const
 #define RASTO_AVX2_ROWS 1
 #include <immintrin.h>
 
-#define RASTO_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-// Four 4-byte pixels at p, widened to 16-bit lanes.
-RASTO_AVX2 __m256i Widen16(const std::uint8_t* p) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+__attribute__((target("avx2"), always_inline)) inline __m256i At256(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-template <int Shift> RASTO_AVX2 __m256i RoundShift256(__m256i s) {
-    const __m256i one = _mm256_set1_epi16(1);
-    const __m256i bias = _mm256_set1_epi16((1 << (Shift - 1)) - 1);
-    __m256i odd = _mm256_and_si256(_mm256_srli_epi16(s, Shift), one);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(s, bias), odd), Shift);
-}
-
-// As NeighbourRow4, eight pixels at a time. `pair` holds, for each block, its last two pixels
-// followed by the next block's first two, from which both one-pixel shifts are taken.
-template <bool More>
+// As NeighbourBytes, 32 bytes at a time.
+template <int S, bool More>
 __attribute__((target("avx2"))) std::size_t
-NeighbourRow4Avx2(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-                  std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
-    // The last block reads sixteen bytes past itself, at most four past the row: the padding.
-    if (n < 44) return 0;
+NeighbourBytesAvx2(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
+                   std::uint8_t* out, std::size_t n, std::uint32_t fourth,
+                   const std::uint8_t* ahead) {
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(fourth));
-    constexpr int shift = More ? 3 : 2;
-    __m256i vA = _mm256_add_epi16(Widen16(up), Widen16(down));
-    __m256i hA = More ? _mm256_add_epi16(vA, Widen16(cur)) : Widen16(cur);
-    __m256i pairA = _mm256_permute2x128_si256(_mm256_set1_epi16(More ? 3 * 255 : 255), hA, 0x21);
+    const __m256i low = _mm256_set1_epi8(More ? 7 : 3), one = _mm256_set1_epi8(1);
+    const __m256i spread = _mm256_set1_epi8(More ? 3 : 1), half = _mm256_set1_epi8(More ? 4 : 2);
     std::size_t i = 0;
-    for (; i + 44 <= n; i += 32) {
-        __m256i vB = _mm256_add_epi16(Widen16(up + i + 16), Widen16(down + i + 16));
-        __m256i hB = More ? _mm256_add_epi16(vB, Widen16(cur + i + 16)) : Widen16(cur + i + 16);
-        __m256i vC = _mm256_add_epi16(Widen16(up + i + 32), Widen16(down + i + 32));
-        __m256i hC = More ? _mm256_add_epi16(vC, Widen16(cur + i + 32)) : Widen16(cur + i + 32);
-        __m256i pairB = _mm256_permute2x128_si256(hA, hB, 0x21);
-        __m256i pairC = _mm256_permute2x128_si256(hB, hC, 0x21);
-        __m256i sA = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_alignr_epi8(hA, pairA, 8), _mm256_alignr_epi8(pairB, hA, 8)),
-            vA);
-        __m256i sB = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_alignr_epi8(hB, pairB, 8), _mm256_alignr_epi8(pairC, hB, 8)),
-            vB);
-        __m256i r = _mm256_permute4x64_epi64(
-            _mm256_packus_epi16(RoundShift256<shift>(sA), RoundShift256<shift>(sB)), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(r, mask));
-        pairA = pairC;
-        hA = hC;
-        vA = vC;
+    for (; i + 32 <= n; i += 32) {
+        if (ahead && i % 64 == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+        __m256i u = At256(up + i), d = At256(down + i), l = At256(cur + i - S),
+                r = At256(cur + i + S);
+        __m256i g = _mm256_avg_epu8(_mm256_avg_epu8(u, d), _mm256_avg_epu8(l, r));
+        __m256i sum = _mm256_add_epi8(_mm256_add_epi8(u, d), _mm256_add_epi8(l, r));
+        if constexpr (More) {
+            __m256i ul = At256(up + i - S), ur = At256(up + i + S);
+            __m256i dl = At256(down + i - S), dr = At256(down + i + S);
+            g = _mm256_avg_epu8(_mm256_avg_epu8(_mm256_avg_epu8(ul, dl), _mm256_avg_epu8(ur, dr)),
+                                g);
+            sum = _mm256_add_epi8(_mm256_add_epi8(_mm256_add_epi8(ul, dl), _mm256_add_epi8(ur, dr)),
+                                  sum);
+        }
+        __m256i shifted = _mm256_srli_epi16(sum, More ? 3 : 2);
+        __m256i q = _mm256_sub_epi8(g, _mm256_and_si256(_mm256_sub_epi8(g, shifted), spread));
+        __m256i rest = _mm256_add_epi8(_mm256_and_si256(sum, low), _mm256_and_si256(shifted, one));
+        __m256i up1 = _mm256_cmpgt_epi8(rest, half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_and_si256(_mm256_sub_epi8(q, up1), mask));
     }
     return i;
 }
-#undef RASTO_AVX2
 
 // RASTO_NO_AVX2 in the environment keeps the SSE2 rows, so that tests cover them on any machine.
 const bool kAvx2Rows = __builtin_cpu_supports("avx2") && !std::getenv("RASTO_NO_AVX2");
@@ -494,17 +464,16 @@ const bool kAvx2Rows = __builtin_cpu_supports("avx2") && !std::getenv("RASTO_NO_
 // pixel, all ones, or the fourth byte cleared.
 template <int S, bool More>
 void NeighbourRow(const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-                  std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
+                  std::uint8_t* out, std::size_t n, std::uint32_t fourth,
+                  const std::uint8_t* ahead) {
     std::size_t i = 0;
-#if defined(__SSE2__)
-    if constexpr (S == 4) {
 #if defined(RASTO_AVX2_ROWS)
-        if (kAvx2Rows)
-            i = NeighbourRow4Avx2<More>(up, cur, down, out, n, fourth);
-        else
+    if (kAvx2Rows)
+        i = NeighbourBytesAvx2<S, More>(up, cur, down, out, n, fourth, ahead);
+    else
 #endif
-            i = NeighbourRow4<More>(up, cur, down, out, n, fourth);
-    }
+#if defined(__SSE2__)
+        i = NeighbourBytes<S, More>(up, cur, down, out, n, fourth, ahead);
 #endif
     for (; i < n; ++i) {
         unsigned s = cur[i + S] + cur[i - S] + down[i] + up[i];
@@ -523,11 +492,16 @@ void Neighbours(Bitmap& k, Kernel kernel, const Progress& progress, Bitmap* keep
     std::size_t n = static_cast<std::size_t>(k.Width()) * s;
     const bool clear = sink.ClearsFourth();
     const std::uint32_t fourth = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    // Rows the window copies as they are are fetched one row ahead, while a row is computed.
+    const PixelFormat f = k.Format();
+    const bool fetch =
+        f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device;
     for (int y = 0; y < k.Height(); ++y) {
         window.Advance(y);
         KeepRow(k, keep, y);
         std::uint8_t* out = sink.Target(y);
-        kernel(s, window.Up(), window.Cur(), window.Down(), out, n, fourth);
+        const std::uint8_t* ahead = fetch && y + 2 < k.Height() ? k.ScanLine(y + 2) : nullptr;
+        kernel(s, window.Up(), window.Cur(), window.Down(), out, n, fourth, ahead);
         sink.Commit(y, clear);
         Report(progress, y + 1, k.Height());
     }
@@ -748,11 +722,11 @@ void BlurInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-           std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
+           std::uint8_t* out, std::size_t n, std::uint32_t fourth, const std::uint8_t* ahead) {
             if (s == 3)
-                NeighbourRow<3, false>(up, cur, down, out, n, 0xFFFFFFFFu);
+                NeighbourRow<3, false>(up, cur, down, out, n, 0xFFFFFFFFu, ahead);
             else
-                NeighbourRow<4, false>(up, cur, down, out, n, fourth);
+                NeighbourRow<4, false>(up, cur, down, out, n, fourth, ahead);
         },
         progress, keep);
 }
@@ -761,11 +735,11 @@ void BlurMoreInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-           std::uint8_t* out, std::size_t n, std::uint32_t fourth) {
+           std::uint8_t* out, std::size_t n, std::uint32_t fourth, const std::uint8_t* ahead) {
             if (s == 3)
-                NeighbourRow<3, true>(up, cur, down, out, n, 0xFFFFFFFFu);
+                NeighbourRow<3, true>(up, cur, down, out, n, 0xFFFFFFFFu, ahead);
             else
-                NeighbourRow<4, true>(up, cur, down, out, n, fourth);
+                NeighbourRow<4, true>(up, cur, down, out, n, fourth, ahead);
         },
         progress, keep);
 }
@@ -779,7 +753,7 @@ void OldTVInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     Neighbours(
         picture,
         [=](int s, const std::uint8_t*, const std::uint8_t* cur, const std::uint8_t*,
-            std::uint8_t* out, std::size_t n, std::uint32_t) {
+            std::uint8_t* out, std::size_t n, std::uint32_t, const std::uint8_t*) {
             if (s == 4) {
                 // Whole pixels through masks; the fourth byte comes out 0, as it is stored.
                 const std::uint32_t own = 0xFFu << (8 * ro), right = 0xFFu << (8 * go),
