@@ -1,6 +1,7 @@
-// The GIF reader as File > Open uses it: any input either loads within the limits or throws Error.
-// What loads is saved as GIF again where it can be (up to 256 colours) and must read back the same,
-// so the writer and the reader are held to each other on every picture the fuzzer finds.
+// The GIF reader as File > Open uses it: any input either loads within the limits or throws Error,
+// and what loads is the picture that the frame's whole indices draw. What loads is saved as GIF
+// again where it can be (up to 256 colours) and must read back the same, so the writer and the
+// reader are held to each other on every picture the fuzzer finds.
 #include "document/Files.h"
 #include "formats/GIFImage.h"
 #include "raster/Bitmap.h"
@@ -53,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const rasto::Error&) {
         return 0;
     }
+    // The open draws each row as it is decoded, or decodes pixels straight into the picture;
+    // drawing the whole frame's indices afterwards must give the same bytes.
+    rasto::TGIFImage whole;
+    whole.LoadFromStream(bytes);
+    rasto::Bitmap drawn(whole.Width(), whole.Height());
+    whole.Draw(drawn);
+    if (!rasto::SamePicture(drawn, picture)) std::abort();
     ReadsBack(picture);
     if (std::uint64_t(picture.Width()) * picture.Height() <= 65536) {
         // The other writer paths: palette indices, and the 216-colour reduction.
