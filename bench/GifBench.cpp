@@ -1,7 +1,8 @@
 // GIF decode and encode of a 4000 x 3000 picture of 256 colours, each beside a plain copy of the
 // same number of bytes, and the whole open (decode and draw over white) and save commands' codec
 // work on bytes. The open runs beside the frame's indices decoded alone and beside the way that
-// keeps them whole and draws them afterwards, each with its peak memory.
+// keeps them whole and draws them afterwards, each with its peak memory, for the file as saved
+// and marked interlaced.
 #include "document/Files.h"
 #include "formats/GIFImage.h"
 #include "raster/Bitmap.h"
@@ -48,6 +49,17 @@ const std::vector<std::uint8_t>& GifFile() {
     return file;
 }
 
+// The same file marked interlaced: its data then fills the rows in the four passes, which the
+// open takes a row at a time instead of straight into the picture's pixels.
+const std::vector<std::uint8_t>& InterlacedGifFile() {
+    static const std::vector<std::uint8_t> file = [] {
+        std::vector<std::uint8_t> f = GifFile();
+        f[22] |= 0x40; // the image descriptor's packed byte, behind the screen descriptor
+        return f;
+    }();
+    return file;
+}
+
 // As many bytes as the decoded picture in the device format.
 void BM_PlainCopyDevice(benchmark::State& state) {
     PlainCopy(state, RowBytes(kW, 32) * kH);
@@ -58,10 +70,10 @@ void BM_PlainCopyIndices(benchmark::State& state) {
     PlainCopy(state, std::size_t(kW) * kH);
 }
 
-// Runs `decode` on the file each pass, and reports the peak memory of the run in device pictures
-// of kW x kH above what the process held before.
+// Runs `decode` on the file (interlaced with argument 1) each pass, and reports the peak memory of
+// the run in device pictures of kW x kH above what the process held before.
 template <class Decode> void DecodeWithPeak(benchmark::State& state, Decode decode) {
-    const auto& file = GifFile();
+    const auto& file = state.range(0) ? InterlacedGifFile() : GifFile();
     const long before = bench::PeakFromNow();
     for (auto _ : state) decode(file);
     bench::ReportPeak(state, before, static_cast<double>(RowBytes(kW, 32)) * kH);
@@ -122,8 +134,12 @@ void BM_GifSaveDevice(benchmark::State& state) {
 
 BENCHMARK(BM_PlainCopyIndices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyDevice)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GifLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GifOpen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GifOpenThroughIndices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifLoad)->ArgName("interlaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOpen)->ArgName("interlaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOpenThroughIndices)
+    ->ArgName("interlaced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifSave8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifSaveDevice)->Unit(benchmark::kMillisecond);
