@@ -88,6 +88,36 @@ void BM_EffectCommand(benchmark::State& state, const EffectCommand* command) {
     state.SetBytesProcessed(state.iterations() * 4 * std::int64_t{kW} * kH);
 }
 
+// A colour-depth command on the photo as opened: each run starts again from the device-format
+// picture and an empty history (outside the timing), as the command changes the format.
+void BM_DepthCommand(benchmark::State& state, std::size_t index) {
+    Frame& frame = TheFrame();
+    frame.Restore();
+    const Bitmap photo = frame.Child->Picture();
+    frame.Form.Undo().Clear();
+    ResetPeak();
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame.Form.Undo().Clear();
+        frame.Child->Picture() = Bitmap(); // the old buffer goes before the new one comes
+        frame.Child->Picture().Assign(photo);
+        state.ResumeTiming();
+        frame.Form.ColorDepthClick(static_cast<int>(index));
+    }
+    ReportMemory(state);
+    state.counters["pictures"] -= 1; // the photo kept to start again from is not the command's
+    state.SetBytesProcessed(state.iterations() * 4 * std::int64_t{kW} * kH);
+}
+
+void BM_ClearCommand(benchmark::State& state) {
+    Frame& frame = TheFrame();
+    frame.Restore();
+    ResetPeak();
+    for (auto _ : state) frame.Form.Wyczy1Click();
+    ReportMemory(state);
+    state.SetBytesProcessed(state.iterations() * 4 * std::int64_t{kW} * kH);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +128,13 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("Frame/") + c.RoutineName + "/device").c_str(),
                                      BM_EffectCommand, &c)
             ->Unit(benchmark::kMillisecond);
+    for (std::size_t i = 0; i < kDepthCommands.size(); ++i)
+        benchmark::RegisterBenchmark(
+            (std::string("Frame/Depth/") + kDepthCommands[i].Caption + "/device").c_str(),
+            BM_DepthCommand, i)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Frame/Clear/device", BM_ClearCommand)
+        ->Unit(benchmark::kMillisecond);
     auto frame = std::make_unique<Frame>();
     gFrame = frame.get();
     benchmark::Initialize(&argc, argv);
