@@ -50,7 +50,7 @@ const std::vector<std::uint8_t>& GifFile() {
 }
 
 // The same file marked interlaced: its data then fills the rows in the four passes, which the
-// open takes a row at a time instead of straight into the picture's pixels.
+// open decodes into the picture in that order and then moves into place.
 const std::vector<std::uint8_t>& InterlacedGifFile() {
     static const std::vector<std::uint8_t> file = [] {
         std::vector<std::uint8_t> f = GifFile();

@@ -1227,15 +1227,37 @@ std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
 
 namespace {
 
-// Frames as wide as the screen, at its left edge and wholly on it, not interlaced, drawn without
-// diffusion: their rows follow one another in the picture, which is then the decoded output
-// itself, a device pixel for each index.
+// Frames as wide as the screen, at its left edge and wholly on it, drawn without diffusion: their
+// rows follow one another in the picture, which is then the decoded output itself, a device pixel
+// for each index; an interlaced frame's rows, so decoded in the order of the four passes, are
+// then put in their places.
 bool DecodesIntoPixels(const TGIFHeader& header, const TGIFSubImage& f, bool dither,
                        const Bitmap& target) {
-    return !dither && !f.Interlaced() && f.Left == 0 && f.Width == header.Width &&
-           f.PixelWidth == f.Width && f.PixelHeight == f.Height &&
-           target.Format() == PixelFormat::Device &&
+    return !dither && f.Left == 0 && f.Width == header.Width && f.PixelWidth == f.Width &&
+           f.PixelHeight == f.Height && target.Format() == PixelFormat::Device &&
            target.RowStride() == static_cast<std::size_t>(f.Width) * 4;
+}
+
+// Rows in the order of the four passes put in their places, each moved once: a row takes the one
+// that belongs there, round each cycle of the permutation.
+void PassesToRows(std::uint8_t* rows, unsigned height, std::size_t stride) {
+    std::vector<unsigned> from(height); // where the row that belongs at each row was decoded
+    RowOrder order(height, true);
+    for (unsigned i = 0; !order.Done(); ++i, order.Next()) from[order.Row()] = i;
+    std::vector<bool> placed(height);
+    std::vector<std::uint8_t> held(stride);
+    for (unsigned start = 0; start < height; ++start) {
+        if (placed[start] || from[start] == start) continue;
+        std::memcpy(held.data(), rows + start * stride, stride);
+        unsigned at = start;
+        while (from[at] != start) {
+            std::memcpy(rows + at * stride, rows + from[at] * stride, stride);
+            placed[at] = true;
+            at = from[at];
+        }
+        std::memcpy(rows + at * stride, held.data(), stride);
+        placed[at] = true;
+    }
 }
 
 void DecodeFrameIntoPixels(const GifFrameCodes& codes, const TGIFSubImage& frame,
@@ -1253,6 +1275,9 @@ void DecodeFrameIntoPixels(const GifFrameCodes& codes, const TGIFSubImage& frame
     auto sink = std::make_unique<LinearSink<4>>(target.ScanLine(frame.Top), n, clear, pixels);
     if (codes.Present) DecodeCodes(codes, *sink);
     sink->Finish(pixels + codes.Fill * 4);
+    if (frame.Interlaced())
+        PassesToRows(target.ScanLine(frame.Top), static_cast<unsigned>(frame.Height),
+                     target.RowStride());
 }
 
 } // namespace

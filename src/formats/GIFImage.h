@@ -162,9 +162,10 @@ private:
 
 // A ".gif" file as a document opens it: the first frame drawn over white in the device format,
 // dithered on a screen of 256 colours or fewer; the same picture as LoadFromStream and Draw give.
-// A frame as wide as the screen at its left edge, not interlaced, is decoded straight into the
-// picture's pixels; any other frame a row at a time, each row drawn as soon as it is complete, so
-// beside the picture only a row of indices is kept. Only an interlaced frame on a screen of 256
+// A frame as wide as the screen at its left edge is decoded straight into the picture's pixels
+// (an interlaced one in the order of its four passes, its rows then moved into place); any other
+// frame a row at a time, each row drawn as soon as it is complete, so beside the picture only a
+// row of indices is kept. Only an interlaced frame on a screen of 256
 // colours or fewer keeps all of them: its diffusion runs over the rows from the top, and the
 // data gives them in another order. Throws the reader's Error.
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
