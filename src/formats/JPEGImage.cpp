@@ -343,6 +343,18 @@ TJPEGSettings JPEGDefaults(const DisplayFacts& display) {
 }
 
 void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    ReadHeader(bytes);
+    FData.assign(bytes.begin(), bytes.end());
+    FBorrowed = {};
+}
+
+void TJPEGImage::LoadFromStreamInPlace(std::span<const std::uint8_t> bytes) {
+    ReadHeader(bytes);
+    FData.clear();
+    FBorrowed = bytes;
+}
+
+void TJPEGImage::ReadHeader(std::span<const std::uint8_t> bytes) {
     DecodeJob job{};
     job.Data = bytes.data();
     job.Size = bytes.size();
@@ -350,7 +362,6 @@ void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
     if (!RunDecode(&job)) ThrowJpegError(job.Code);
     if (CountScans(bytes.data(), bytes.size(), kMaxJPEGScans) > kMaxJPEGScans)
         ThrowJpegError(kScanLimitCode);
-    FData.assign(bytes.begin(), bytes.end());
     FBitmap.reset();
     FImageWidth = job.ImageWidth;
     FImageHeight = job.ImageHeight;
@@ -361,6 +372,7 @@ void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
 void TJPEGImage::Assign(const Bitmap& bitmap) {
     FBitmap = bitmap;
     FData.clear();
+    FBorrowed = {};
     FImageWidth = bitmap.Width();
     FImageHeight = bitmap.Height();
     FGrayscaleFile = false;
@@ -382,12 +394,12 @@ int TJPEGImage::ScaleDenom() const {
 
 // libjpeg's output size at 1/n: the image size divided by n, rounded up.
 int TJPEGImage::Width() const {
-    if (FData.empty()) return FImageWidth;
+    if (Bytes().empty()) return FImageWidth;
     return (FImageWidth + ScaleDenom() - 1) / ScaleDenom();
 }
 
 int TJPEGImage::Height() const {
-    if (FData.empty()) return FImageHeight;
+    if (Bytes().empty()) return FImageHeight;
     return (FImageHeight + ScaleDenom() - 1) / ScaleDenom();
 }
 
@@ -397,8 +409,8 @@ bool TJPEGImage::Quantized() const {
 
 void TJPEGImage::DecodeInto(Bitmap& out, bool quantize) const {
     DecodeJob job{};
-    job.Data = FData.data();
-    job.Size = FData.size();
+    job.Data = Bytes().data();
+    job.Size = Bytes().size();
     job.ScaleDenom = static_cast<unsigned>(ScaleDenom());
     job.Smoothing = Settings.Smoothing;
     job.BestSpeed = Settings.Performance == TJPEGPerformance::jpBestSpeed;
@@ -419,7 +431,7 @@ void TJPEGImage::DecodeInto(Bitmap& out, bool quantize) const {
 }
 
 Bitmap TJPEGImage::Decode() const {
-    if (FData.empty()) return FBitmap ? *FBitmap : Bitmap();
+    if (Bytes().empty()) return FBitmap ? *FBitmap : Bitmap();
     const bool quantize = Quantized();
     Bitmap out(Width(), Height(), quantize ? PixelFormat::Bit8 : PixelFormat::Bit24);
     DecodeInto(out, quantize);
@@ -428,7 +440,7 @@ Bitmap TJPEGImage::Decode() const {
 
 void TJPEGImage::Draw(Bitmap& target) const {
     // Full colour onto a picture of the same size in a 4-byte format: libjpeg writes its rows.
-    const bool direct = !FData.empty() && !Quantized() && target.BitsPerPixel() == 32 &&
+    const bool direct = !Bytes().empty() && !Quantized() && target.BitsPerPixel() == 32 &&
                         target.Width() == Width() && target.Height() == Height();
     if (direct)
         DecodeInto(target, false);
@@ -437,13 +449,17 @@ void TJPEGImage::Draw(Bitmap& target) const {
 }
 
 const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
+    if (!FBorrowed.empty()) {
+        FData.assign(FBorrowed.begin(), FBorrowed.end());
+        FBorrowed = {};
+    }
     if (FData.empty() && FBitmap) FData = CompressJPEG(*FBitmap, Settings);
     return FData;
 }
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
     TJPEGImage jpeg(display);
-    jpeg.LoadFromStream(bytes);
+    jpeg.LoadFromStreamInPlace(bytes);
     return DrawOverWhite(
         jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
 }

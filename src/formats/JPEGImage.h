@@ -66,6 +66,9 @@ public:
 
     // Keeps the whole file and reads its header.
     void LoadFromStream(std::span<const std::uint8_t> bytes);
+    // The same, decoding from `bytes` where they are, with no copy: they must outlive every use
+    // of the image (a picture opened from a file buffer held meanwhile).
+    void LoadFromStreamInPlace(std::span<const std::uint8_t> bytes);
     // Keeps a copy of the bitmap and drops any compressed data.
     void Assign(const Bitmap& bitmap);
 
@@ -85,12 +88,16 @@ public:
 
 private:
     std::vector<std::uint8_t> FData;
+    std::span<const std::uint8_t> FBorrowed; // the data of LoadFromStreamInPlace, not kept here
     std::optional<Bitmap> FBitmap;
     int FImageWidth = 0;
     int FImageHeight = 0;
     bool FGrayscaleFile = false;
     bool FProgressiveFile = false;
 
+    // The compressed data in use: the kept copy or the borrowed bytes.
+    std::span<const std::uint8_t> Bytes() const { return FBorrowed.empty() ? FData : FBorrowed; }
+    void ReadHeader(std::span<const std::uint8_t> bytes);
     bool Quantized() const;
     // Decodes into out, made for the output size: 8-bit when quantised, else 24 or 32 bits.
     void DecodeInto(Bitmap& out, bool quantize) const;
