@@ -417,8 +417,12 @@ std::size_t NeighbourBytes(const std::uint8_t* up, const std::uint8_t* cur,
 #define RASTO_AVX2_ROWS 1
 #include <immintrin.h>
 
+// The compiler would otherwise fold each load into both its average and its sum, loading every
+// vector twice; the rows are bound by loads more than by arithmetic.
 __attribute__((target("avx2"), always_inline)) inline __m256i At256(const std::uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    asm("" : "+x"(v));
+    return v;
 }
 
 // As NeighbourBytes, 32 bytes at a time.
