@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "formats/JPEGImage.h"
 #include "formats/Pcxctrl.h"
 #include "raster/Error.h"
 
@@ -128,7 +129,8 @@ Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
             std::size_t done = ReadAllAt(fd, start->Data(), startSize, 0);
             if (!row.MayStart({start->Data(), done})) throw Error(kOpenFailedText);
             // The rows of a large BMP or PCX go straight into the picture, without a copy of
-            // the whole file beside it; a BMP's rows many at a call.
+            // the whole file beside it; a BMP's rows many at a call. A large JPEG goes to the
+            // decoder a window at a time.
             const FileReadAt readAt = [fd](std::size_t offset, std::uint8_t* out, std::size_t n) {
                 return ReadAllAt(fd, out, n, offset);
             };
@@ -142,6 +144,10 @@ Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
                 picture = LoadBmpRows(head, size, readPiecesAt);
             if (kind == FileKind::Pcx && done == kFileStartBytes)
                 picture = DecodePcxRows(head, size, readAt, display);
+            if (kind == FileKind::Jpeg && done == kFileStartBytes) {
+                start.reset();
+                picture = DecodeJpegFile(size, readAt, display);
+            }
             if (picture) {
                 ::close(fd);
                 return std::move(*picture);

@@ -49,34 +49,116 @@ void InstallErrorManager(ErrorManager* err, jpeg_common_struct* cinfo) {
 // dozen or so; the limit is far above any of them.
 constexpr int kScanLimitCode = -2;
 
-// The scans (SOS markers) of a JPEG stream, found by walking its markers as libjpeg reads them:
-// segments skipped by their length, entropy-coded data up to the next marker that is not a
-// restart, stray bytes between markers passed over. Counting stops past `limit`.
-int CountScans(const std::uint8_t* b, std::size_t size, int limit) {
+// The scans (SOS markers) of a JPEG stream of `size` bytes, byte i of which is at(i), found by
+// walking its markers as libjpeg reads them: segments skipped by their length, entropy-coded data
+// up to the next marker that is not a restart, stray bytes between markers passed over. Counting
+// stops past `limit`. The bytes are asked for in order, at most three back.
+template <class At> int CountScans(At&& at, std::size_t size, int limit) {
     int scans = 0;
     std::size_t i = 2; // after SOI
     while (i + 1 < size && scans <= limit) {
-        if (b[i] != 0xFF) {
+        if (at(i) != 0xFF) {
             ++i;
             continue;
         }
-        const std::uint8_t m = b[i + 1];
+        const std::uint8_t m = at(i + 1);
         if (m == 0xFF || m == 0x00 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) { // fill, RSTn, TEM
             ++i;
             continue;
         }
         if (m == 0xD9) break; // EOI
         if (i + 3 >= size) break;
-        const std::size_t length = (std::size_t(b[i + 2]) << 8) | b[i + 3];
+        const std::size_t length = (std::size_t(at(i + 2)) << 8) | at(i + 3);
         i += 2 + length;
         if (m != 0xDA) continue;
         ++scans;
         // Entropy-coded data: FF 00 is a data byte, FF D0..D7 a restart; any other FF xx ends it.
-        while (i + 1 < size &&
-               !(b[i] == 0xFF && b[i + 1] != 0x00 && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
+        while (i + 1 < size) {
+            if (at(i) == 0xFF) {
+                const std::uint8_t n = at(i + 1);
+                if (n != 0x00 && (n < 0xD0 || n > 0xD7)) break;
+            }
             ++i;
+        }
     }
     return scans;
+}
+
+// A file read a window at a time: the bytes of a JPEG larger than its window go to libjpeg and to
+// the scan count from there, never as a copy of the whole file.
+struct FileWindow {
+    const FileReadAt* ReadAt;
+    std::size_t FileSize;
+    std::uint8_t* Data;
+    std::size_t Capacity;
+};
+
+int CountScans(const FileWindow& file, int limit) {
+    std::size_t start = 0, filled = 0;
+    auto at = [&](std::size_t i) {
+        if (i < start || i >= start + filled) {
+            start = i;
+            filled = (*file.ReadAt)(i, file.Data, std::min(file.Capacity, file.FileSize - i));
+            if (filled == 0) { // the file shrank: zeros to the size it had, which end no data
+                filled = std::min(file.Capacity, file.FileSize - i);
+                std::memset(file.Data, 0, filled);
+            }
+        }
+        return file.Data[i - start];
+    };
+    return CountScans(at, file.FileSize, limit);
+}
+
+// libjpeg's source of a FileWindow: past the end of the file it gives end-of-image markers with a
+// warning, as libjpeg's memory source does past the end of its block, so a file cut short decodes
+// as it would from memory.
+struct WindowSource {
+    jpeg_source_mgr Pub;
+    const FileWindow* File;
+    std::size_t Offset; // of the byte after the window
+};
+
+void InitWindowSource(j_decompress_ptr) {}
+void TermWindowSource(j_decompress_ptr) {}
+
+boolean FillWindow(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<WindowSource*>(cinfo->src);
+    const FileWindow& file = *src->File;
+    std::size_t n = 0;
+    bool failed = false;
+    if (src->Offset < file.FileSize) {
+        try { // no exception may pass through libjpeg
+            n = (*file.ReadAt)(src->Offset, file.Data,
+                               std::min(file.Capacity, file.FileSize - src->Offset));
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed) ERREXIT(cinfo, JERR_FILE_READ);
+    if (n == 0) {
+        static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->Offset = file.FileSize;
+        src->Pub.next_input_byte = kEnd;
+        src->Pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->Offset += n;
+    src->Pub.next_input_byte = file.Data;
+    src->Pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+// As libjpeg's memory source skips: through the bytes that follow, end-of-image markers included.
+void SkipWindow(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0) return;
+    while (count > static_cast<long>(src->bytes_in_buffer)) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        (void)(*src->fill_input_buffer)(cinfo);
+    }
+    src->next_input_byte += static_cast<std::size_t>(count);
+    src->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
 // The progress monitor of a decoding: it refuses the scan after the last one allowed, also when
@@ -95,8 +177,10 @@ void CheckScans(j_common_ptr cinfo) {
 }
 
 struct DecodeJob {
+    // The file: read through File when it has a reader, else Size bytes at Data.
     const std::uint8_t* Data;
     std::size_t Size;
+    const FileWindow* File;
     // Only the header: its facts are filled in and nothing is decoded.
     bool HeaderOnly;
     int ImageWidth, ImageHeight;
@@ -130,7 +214,19 @@ bool RunDecode(DecodeJob* job) {
     cinfo.progress = &guard.Pub;
     // libjpeg's own buffers (a progressive file's coefficients) stay within the bitmap limit.
     cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
-    jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
+    WindowSource window{};
+    if (!job->File->ReadAt) {
+        jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
+    } else {
+        if (job->File->FileSize == 0) ERREXIT(&cinfo, JERR_INPUT_EMPTY); // as the memory source
+        window.Pub.init_source = InitWindowSource;
+        window.Pub.fill_input_buffer = FillWindow;
+        window.Pub.skip_input_data = SkipWindow;
+        window.Pub.resync_to_restart = jpeg_resync_to_restart;
+        window.Pub.term_source = TermWindowSource;
+        window.File = job->File;
+        cinfo.src = &window.Pub;
+    }
     jpeg_read_header(&cinfo, TRUE);
     job->ImageWidth = static_cast<int>(cinfo.image_width);
     job->ImageHeight = static_cast<int>(cinfo.image_height);
@@ -343,25 +439,46 @@ TJPEGSettings JPEGDefaults(const DisplayFacts& display) {
 }
 
 void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    FFile = {};
     ReadHeader(bytes);
     FData.assign(bytes.begin(), bytes.end());
     FBorrowed = {};
 }
 
 void TJPEGImage::LoadFromStreamInPlace(std::span<const std::uint8_t> bytes) {
+    FFile = {};
     ReadHeader(bytes);
     FData.clear();
     FBorrowed = bytes;
 }
 
+void TJPEGImage::LoadFromFile(std::size_t size, const FileReadAt& readAt, std::size_t window) {
+    FWindow.resize(std::max<std::size_t>(window, 1));
+    const FileSource before = FFile;
+    FFile = {&readAt, size};
+    try {
+        ReadHeader({});
+    } catch (...) {
+        FFile = before;
+        throw;
+    }
+    FData.clear();
+    FBorrowed = {};
+}
+
 void TJPEGImage::ReadHeader(std::span<const std::uint8_t> bytes) {
+    const FileWindow file{FFile.ReadAt, FFile.Size, FWindow.data(), FWindow.size()};
+    const bool fromFile = FFile.ReadAt != nullptr;
     DecodeJob job{};
     job.Data = bytes.data();
     job.Size = bytes.size();
+    job.File = &file;
     job.HeaderOnly = true;
     if (!RunDecode(&job)) ThrowJpegError(job.Code);
-    if (CountScans(bytes.data(), bytes.size(), kMaxJPEGScans) > kMaxJPEGScans)
-        ThrowJpegError(kScanLimitCode);
+    const int scans = fromFile ? CountScans(file, kMaxJPEGScans)
+                               : CountScans([b = bytes.data()](std::size_t i) { return b[i]; },
+                                            bytes.size(), kMaxJPEGScans);
+    if (scans > kMaxJPEGScans) ThrowJpegError(kScanLimitCode);
     FBitmap.reset();
     FImageWidth = job.ImageWidth;
     FImageHeight = job.ImageHeight;
@@ -373,6 +490,7 @@ void TJPEGImage::Assign(const Bitmap& bitmap) {
     FBitmap = bitmap;
     FData.clear();
     FBorrowed = {};
+    FFile = {};
     FImageWidth = bitmap.Width();
     FImageHeight = bitmap.Height();
     FGrayscaleFile = false;
@@ -394,12 +512,12 @@ int TJPEGImage::ScaleDenom() const {
 
 // libjpeg's output size at 1/n: the image size divided by n, rounded up.
 int TJPEGImage::Width() const {
-    if (Bytes().empty()) return FImageWidth;
+    if (!HasData()) return FImageWidth;
     return (FImageWidth + ScaleDenom() - 1) / ScaleDenom();
 }
 
 int TJPEGImage::Height() const {
-    if (Bytes().empty()) return FImageHeight;
+    if (!HasData()) return FImageHeight;
     return (FImageHeight + ScaleDenom() - 1) / ScaleDenom();
 }
 
@@ -408,9 +526,11 @@ bool TJPEGImage::Quantized() const {
 }
 
 void TJPEGImage::DecodeInto(Bitmap& out, bool quantize) const {
+    const FileWindow file{FFile.ReadAt, FFile.Size, FWindow.data(), FWindow.size()};
     DecodeJob job{};
     job.Data = Bytes().data();
     job.Size = Bytes().size();
+    job.File = &file;
     job.ScaleDenom = static_cast<unsigned>(ScaleDenom());
     job.Smoothing = Settings.Smoothing;
     job.BestSpeed = Settings.Performance == TJPEGPerformance::jpBestSpeed;
@@ -431,7 +551,7 @@ void TJPEGImage::DecodeInto(Bitmap& out, bool quantize) const {
 }
 
 Bitmap TJPEGImage::Decode() const {
-    if (Bytes().empty()) return FBitmap ? *FBitmap : Bitmap();
+    if (!HasData()) return FBitmap ? *FBitmap : Bitmap();
     const bool quantize = Quantized();
     Bitmap out(Width(), Height(), quantize ? PixelFormat::Bit8 : PixelFormat::Bit24);
     DecodeInto(out, quantize);
@@ -440,7 +560,7 @@ Bitmap TJPEGImage::Decode() const {
 
 void TJPEGImage::Draw(Bitmap& target) const {
     // Full colour onto a picture of the same size in a 4-byte format: libjpeg writes its rows.
-    const bool direct = !Bytes().empty() && !Quantized() && target.BitsPerPixel() == 32 &&
+    const bool direct = HasData() && !Quantized() && target.BitsPerPixel() == 32 &&
                         target.Width() == Width() && target.Height() == Height();
     if (direct)
         DecodeInto(target, false);
@@ -453,6 +573,11 @@ const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
         FData.assign(FBorrowed.begin(), FBorrowed.end());
         FBorrowed = {};
     }
+    if (FFile.ReadAt) {
+        FData.resize(FFile.Size);
+        FData.resize((*FFile.ReadAt)(0, FData.data(), FFile.Size));
+        FFile = {};
+    }
     if (FData.empty() && FBitmap) FData = CompressJPEG(*FBitmap, Settings);
     return FData;
 }
@@ -460,6 +585,14 @@ const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
 Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
     TJPEGImage jpeg(display);
     jpeg.LoadFromStreamInPlace(bytes);
+    return DrawOverWhite(
+        jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
+}
+
+Bitmap DecodeJpegFile(std::size_t fileSize, const FileReadAt& readAt, const DisplayFacts& display,
+                      std::size_t window) {
+    TJPEGImage jpeg(display);
+    jpeg.LoadFromFile(fileSize, readAt, window);
     return DrawOverWhite(
         jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
 }

@@ -11,7 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <set>
 #include <sys/wait.h>
 
@@ -285,6 +289,121 @@ TEST_F(JpegTest, FilesOfMoreScansThanTheLimitAreRefusedBeforeDecoding) {
 TEST_F(JpegTest, FileCutInItsDataOpensWholeAsLibjpegCompletesIt) {
     Bitmap opened = DecodePicture(FileKind::Jpeg, ReadData("jpeg/cut.jpg"));
     EXPECT_EQ(FirstDifference(opened, ReadPnm("jpeg/cut.ref.ppm")), "");
+}
+
+// A picture's bytes, or the text of the error that came instead.
+struct Outcome {
+    std::optional<Bitmap> Picture;
+    std::string Text;
+};
+
+template <class Open> Outcome OutcomeOf(Open&& open) {
+    try {
+        return {open(), {}};
+    } catch (const Error& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+void ExpectSameOutcome(const Outcome& file, const Outcome& memory) {
+    ASSERT_EQ(file.Picture.has_value(), memory.Picture.has_value()) << file.Text << memory.Text;
+    if (memory.Picture)
+        EXPECT_TRUE(SamePicture(*file.Picture, *memory.Picture));
+    else
+        EXPECT_EQ(file.Text, memory.Text);
+}
+
+// Every fixture and fuzz seed, whole, cut short and with a byte changed.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> JpegVariants() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const char* dir : {"/formats/data/jpeg", "/../fuzz/corpus/jpeg"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(RASTO_TEST_DATA) + dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".md") || name.ends_with(".ppm") || name.ends_with(".pgm")) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace_back(name, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                                               std::istreambuf_iterator<char>()));
+        }
+    files.emplace_back("scans at the limit", ManyScans(64, 64, kMaxJPEGScans));
+    files.emplace_back("scans over the limit", ManyScans(64, 64, kMaxJPEGScans + 1));
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> variants;
+    for (const auto& [name, bytes] : files) {
+        variants.emplace_back(name, bytes);
+        const std::size_t n = bytes.size();
+        for (std::size_t cut : {std::size_t(2), std::size_t(150), n / 3, n / 2, n - 2, n - 1})
+            if (cut < n)
+                variants.emplace_back(
+                    name + " cut to " + std::to_string(cut),
+                    std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut));
+        for (std::size_t at : {std::size_t(3), std::size_t(25), n / 2, n - 3})
+            if (at < n) {
+                auto changed = bytes;
+                changed[at] ^= 0x5A;
+                variants.emplace_back(name + " changed at " + std::to_string(at), changed);
+            }
+    }
+    return variants;
+}
+
+TEST_F(JpegTest, FileReadAWindowAtATimeDecodesAsFromMemory) {
+    const auto variants = JpegVariants();
+    int pictures = 0, errors = 0;
+    for (const auto& [name, bytes] : variants)
+        for (int depth : {32, 8}) {
+            const DisplayFacts screen{depth};
+            const Outcome memory = OutcomeOf([&] { return DecodeJpeg(bytes, screen); });
+            (memory.Picture ? pictures : errors)++;
+            for (std::size_t window : {std::size_t(1), std::size_t(7), kJPEGWindowBytes}) {
+                SCOPED_TRACE(name + " at depth " + std::to_string(depth) + ", window " +
+                             std::to_string(window));
+                std::size_t largest = 0;
+                const FileReadAt readAt = [&](std::size_t offset, std::uint8_t* out,
+                                              std::size_t n) {
+                    largest = std::max(largest, n);
+                    if (offset >= bytes.size()) return std::size_t(0);
+                    n = std::min(n, bytes.size() - offset);
+                    std::memcpy(out, bytes.data() + offset, n);
+                    return n;
+                };
+                ExpectSameOutcome(
+                    OutcomeOf([&] { return DecodeJpegFile(bytes.size(), readAt, screen, window); }),
+                    memory);
+                EXPECT_LE(largest, window);
+            }
+        }
+    // Both sides of the comparison are met, pictures from cut files among them.
+    EXPECT_GT(pictures, 100);
+    EXPECT_GT(errors, 100);
+}
+
+TEST_F(JpegTest, LargeFileOpensAsFromMemory) {
+    // Noise compresses badly: the file is far larger than the first bytes read of it.
+    Bitmap noise(400, 400, PixelFormat::Bit24);
+    std::mt19937 random(12);
+    for (int y = 0; y < noise.Height(); ++y)
+        for (int x = 0; x < noise.Width() * 3; ++x)
+            noise.ScanLine(y)[x] = static_cast<std::uint8_t>(random());
+    TJPEGSettings best;
+    best.CompressionQuality = 100;
+    best.ProgressiveEncoding = true;
+    const auto whole = CompressJPEG(noise, best);
+    ASSERT_GT(whole.size(), 3 * kJPEGWindowBytes);
+    TempDir dir;
+    const std::vector<std::vector<std::uint8_t>> files = {
+        whole, std::vector<std::uint8_t>(whole.begin(), whole.begin() + 2 * kJPEGWindowBytes + 5),
+        ManyScans(64, 64, 20000)};
+    for (const auto& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_GT(bytes.size(), kFileStartBytes);
+        WriteBytes(dir / "big.jpg", bytes);
+        const Outcome memory = OutcomeOf([&] { return DecodeJpeg(bytes, {}); });
+        const Outcome file = OutcomeOf([&] { return OpenPicture(dir / "big.jpg"); });
+        if (memory.Picture)
+            ExpectSameOutcome(file, memory);
+        else
+            EXPECT_EQ(file.Text, kOpenFailedText);
+    }
 }
 
 TEST_F(JpegTest, OpenedByTheJpegExtensionsOnly) {
