@@ -52,8 +52,10 @@ constexpr int kScanLimitCode = -2;
 // The scans (SOS markers) of a JPEG stream of `size` bytes, byte i of which is at(i), found by
 // walking its markers as libjpeg reads them: segments skipped by their length, entropy-coded data
 // up to the next marker that is not a restart, stray bytes between markers passed over. Counting
-// stops past `limit`. The bytes are asked for in order, at most three back.
-template <class At> int CountScans(At&& at, std::size_t size, int limit) {
+// stops past `limit`. The bytes are asked for in order, at most three back; nextFF(i) tells the
+// first byte FF from i on, or size.
+template <class At, class NextFF>
+int CountScans(At&& at, NextFF&& nextFF, std::size_t size, int limit) {
     int scans = 0;
     std::size_t i = 2; // after SOI
     while (i + 1 < size && scans <= limit) {
@@ -74,10 +76,10 @@ template <class At> int CountScans(At&& at, std::size_t size, int limit) {
         ++scans;
         // Entropy-coded data: FF 00 is a data byte, FF D0..D7 a restart; any other FF xx ends it.
         while (i + 1 < size) {
-            if (at(i) == 0xFF) {
-                const std::uint8_t n = at(i + 1);
-                if (n != 0x00 && (n < 0xD0 || n > 0xD7)) break;
-            }
+            i = nextFF(i);
+            if (i + 1 >= size) break;
+            const std::uint8_t n = at(i + 1);
+            if (n != 0x00 && (n < 0xD0 || n > 0xD7)) break;
             ++i;
         }
     }
@@ -106,7 +108,28 @@ int CountScans(const FileWindow& file, int limit) {
         }
         return file.Data[i - start];
     };
-    return CountScans(at, file.FileSize, limit);
+    auto nextFF = [&](std::size_t i) {
+        while (i < file.FileSize) {
+            at(i);
+            const std::uint8_t* from = file.Data + (i - start);
+            const void* hit = std::memchr(from, 0xFF, filled - (i - start));
+            if (hit)
+                return i + static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - from);
+            i = start + filled;
+        }
+        return file.FileSize;
+    };
+    return CountScans(at, nextFF, file.FileSize, limit);
+}
+
+int CountScans(const std::uint8_t* b, std::size_t size, int limit) {
+    auto at = [b](std::size_t i) { return b[i]; };
+    auto nextFF = [b, size](std::size_t i) {
+        if (i >= size) return i;
+        const void* hit = std::memchr(b + i, 0xFF, size - i);
+        return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b) : size;
+    };
+    return CountScans(at, nextFF, size, limit);
 }
 
 // libjpeg's source of a FileWindow: past the end of the file it gives end-of-image markers with a
@@ -476,8 +499,7 @@ void TJPEGImage::ReadHeader(std::span<const std::uint8_t> bytes) {
     job.HeaderOnly = true;
     if (!RunDecode(&job)) ThrowJpegError(job.Code);
     const int scans = fromFile ? CountScans(file, kMaxJPEGScans)
-                               : CountScans([b = bytes.data()](std::size_t i) { return b[i]; },
-                                            bytes.size(), kMaxJPEGScans);
+                               : CountScans(bytes.data(), bytes.size(), kMaxJPEGScans);
     if (scans > kMaxJPEGScans) ThrowJpegError(kScanLimitCode);
     FBitmap.reset();
     FImageWidth = job.ImageWidth;
