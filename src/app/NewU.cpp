@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <iterator>
@@ -278,12 +277,7 @@ void TANewFrm::keyPressEvent(QKeyEvent* e) {
 
 void TANewFrm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* screen = this->screen()) {
-        QRect area = screen->availableGeometry();
-        QRect frame = frameGeometry();
-        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
-             (pos() - frame.topLeft()));
-    }
+    CentreOnScreen(this);
 }
 
 bool TANewFrm::eventFilter(QObject* watched, QEvent* e) {

@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -402,12 +401,7 @@ void TTextForm::keyPressEvent(QKeyEvent* e) {
 
 void TTextForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QRect frame = frameGeometry();
-        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
-             (pos() - frame.topLeft()));
-    }
+    CentreOnScreen(this);
 }
 
 bool TTextForm::eventFilter(QObject* watched, QEvent* e) {

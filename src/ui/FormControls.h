@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QLabel>
+#include <QPoint>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +30,16 @@ W* AddControl(QWidget* parent, const char* name, QRect place, Args&&... args) {
     w->setObjectName(QLatin1String(name));
     w->setGeometry(place);
     return w;
+}
+
+// Moves a shown window so that its frame is centred on the free area of its screen.
+inline void CentreOnScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    window->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
+                 (window->pos() - frame.topLeft()));
 }
 
 } // namespace rasto

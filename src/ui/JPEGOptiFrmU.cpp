@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -291,12 +290,7 @@ void TJPEGOptiFrm::RunTrial() {
 
 void TJPEGOptiFrm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QRect frame = frameGeometry();
-        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
-             (pos() - frame.topLeft()));
-    }
+    CentreOnScreen(this);
     // After the window is on the screen, so a long first trial does not keep it from appearing.
     QMetaObject::invokeMethod(this, &TJPEGOptiFrm::FormShow, Qt::QueuedConnection);
 }

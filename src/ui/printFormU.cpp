@@ -17,7 +17,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -127,12 +126,7 @@ TPrintForm::~TPrintForm() = default;
 void TPrintForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     FormShow();
-    if (QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QRect frame = frameGeometry();
-        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
-             (pos() - frame.topLeft()));
-    }
+    CentreOnScreen(this);
 }
 
 void TPrintForm::FormShow() {
