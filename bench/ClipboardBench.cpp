@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "app/ChildU.h"
 #include "app/MainWindow.h"
-#include "app/TrueColorImage.h"
+#include "ui/TrueColorImage.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,8 +6,8 @@
 // Each figure carries the peak resident memory of its run (VmHWM, reset before the run).
 #include "BenchSupport.h"
 #include "raster/Error.h"
-#include "tools/QtTextRenderer.h"
 #include "tools/TextTool.h"
+#include "ui/QtTextRenderer.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 #include "ChildU.h"
 
-#include "Dialogs.h"
 #include "MainWindow.h"
-#include "QtColor.h"
 #include "raster/Numeric.h"
+#include "ui/Dialogs.h"
+#include "ui/QtColor.h"
 
 #include <QCloseEvent>
 #include <QImage>

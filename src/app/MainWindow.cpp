@@ -4,17 +4,17 @@
 #include "Appearance.h"
 #include "ChildU.h"
 #include "Cursors.h"
-#include "Dialogs.h"
 #include "Hint.h"
 #include "NewU.h"
 #include "PalettePicture.h"
-#include "QtColor.h"
 #include "raster/Numeric.h"
-#include "tools/TextFormU.h"
 #include "ui/ALStatusBar.h"
 #include "ui/About.h"
+#include "ui/Dialogs.h"
 #include "ui/ExTrackBar.h"
 #include "ui/OImg.h"
+#include "ui/QtColor.h"
+#include "ui/TextFormU.h"
 #include "ui/printFormU.h"
 
 #include <QAction>
@@ -99,7 +99,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         });
         return made;
     };
-    TextForm = new TTextForm(this);
+    TextForm = new TTextForm(AppTitle(), this);
     DressMainWindow(*this);
 }
 
@@ -538,21 +538,11 @@ void TForm1::TakeUndoSnapshot() {
 }
 
 void TForm1::ReportError(const QString& text) {
-    QString message = text;
-    if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
-    AppDialogs().ShowError(this, AppTitle(), message);
+    rasto::ReportError(this, AppTitle(), text);
 }
 
 bool TForm1::Guarded(const std::function<void()>& body) {
-    try {
-        body();
-        return true;
-    } catch (const std::bad_alloc&) {
-        ReportError(QStringLiteral("Out of memory"));
-    } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
-    }
-    return false;
+    return rasto::Guarded(this, AppTitle(), body);
 }
 
 // ---- status bar and hints -------------------------------------------------------------------

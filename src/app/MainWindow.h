@@ -45,6 +45,10 @@ class TPrintForm;
 class TTextForm;
 struct EffectCommand;
 
+// The screen pictures are shown on, as decoders need it, read from the primary screen. Qt's
+// screens belong to the GUI thread: the main window reads it there once, when it is made.
+DisplayFacts ScreenDisplayFacts();
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -227,6 +231,8 @@ protected:
     void closeEvent(QCloseEvent* e) override; // FormClose
 
 private:
+    // What Open and the JPEG optimizer decode for.
+    const DisplayFacts FDisplay = ScreenDisplayFacts();
     TColor FPenColor = clBlack;
     TColor FBrushColor = clWhite;
     TColor FColorDialogColor = clSilver;
@@ -264,8 +270,5 @@ private:
     void ShowRestoredPicture(TChild* child);
     QAction* AltShortcutItem(const QKeyEvent* e) const;
 };
-
-// The screen pictures are shown on, as decoders need it; read from the primary screen once.
-const DisplayFacts& ScreenDisplayFacts();
 
 } // namespace rasto

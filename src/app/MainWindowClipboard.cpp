@@ -6,7 +6,7 @@
 #include "MainWindow.h"
 
 #include "ChildU.h"
-#include "TrueColorImage.h"
+#include "ui/TrueColorImage.h"
 
 #include <QApplication>
 #include <QClipboard>

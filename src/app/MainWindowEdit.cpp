@@ -3,7 +3,7 @@
 #include "MainWindow.h"
 
 #include "ChildU.h"
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 #include "ui/JPEGOptiFrmU.h"
 
 namespace rasto {
@@ -40,7 +40,7 @@ void TForm1::DoJPEGFile1Click() {
     TChild* child = ActiveChild();
     if (!child || FRoutineRunning) return;
     auto* dialog = findChild<TJPEGOptiFrm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dialog) dialog = new TJPEGOptiFrm(this);
+    if (!dialog) dialog = new TJPEGOptiFrm(this, AppTitle(), FDisplay);
     dialog->Execute(child->Picture());
     ReturnFocus(this);
 }

@@ -2,11 +2,11 @@
 #include "MainWindow.h"
 
 #include "ChildU.h"
-#include "Dialogs.h"
 #include "NewU.h"
 #include "document/Files.h"
 #include "document/NewImage.h"
 #include "raster/Error.h"
+#include "ui/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,12 +42,9 @@ std::string LocalPath(const QString& name) {
 
 } // namespace
 
-const DisplayFacts& ScreenDisplayFacts() {
-    static const DisplayFacts facts = [] {
-        DisplayFacts f;
-        if (QScreen* screen = QGuiApplication::primaryScreen()) f.ColorDepth = screen->depth();
-        return f;
-    }();
+DisplayFacts ScreenDisplayFacts() {
+    DisplayFacts facts;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) facts.ColorDepth = screen->depth();
     return facts;
 }
 
@@ -79,7 +76,7 @@ TChild* TForm1::ShowDocument(Bitmap&& picture, const QString& fileName) {
 
 TChild* TForm1::OpenDocument(const QString& fileName) {
     // Read first: a file that fails leaves the commands and the undo step as they were.
-    return ShowDocument(OpenPicture(LocalPath(fileName), ScreenDisplayFacts()), fileName);
+    return ShowDocument(OpenPicture(LocalPath(fileName), FDisplay), fileName);
 }
 
 void TForm1::SaveAs(TChild* child, const QString& fileName) {

@@ -1,9 +1,8 @@
 // TForm1: the print command.
 #include "MainWindow.h"
 
-#include "Dialogs.h"
-
 #include "ChildU.h"
+#include "ui/Dialogs.h"
 #include "ui/printFormU.h"
 
 #include <QCheckBox>

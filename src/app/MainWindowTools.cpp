@@ -2,15 +2,14 @@
 // tool, the size slider, and the window side of the tools' press, move and release.
 #include "MainWindow.h"
 
-#include "Dialogs.h"
-
 #include "ChildU.h"
 #include "Cursors.h"
 #include "Hint.h"
-#include "QtColor.h"
 #include "raster/Numeric.h"
-#include "tools/TextFormU.h"
+#include "ui/Dialogs.h"
 #include "ui/ExTrackBar.h"
+#include "ui/QtColor.h"
+#include "ui/TextFormU.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,18 +1,15 @@
 #include "NewU.h"
 
-#include "ui/FormControls.h"
-
-#include "Dialogs.h"
-#include "QtColor.h"
 #include "document/NewImage.h"
+#include "ui/Dialogs.h"
+#include "ui/FormControls.h"
+#include "ui/QtColor.h"
+#include "ui/SpinEdit.h"
 
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -32,80 +29,6 @@ QColor ReadableOn(TColor c) {
 }
 
 } // namespace
-
-TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
-    // What cannot be read becomes the nearest end of the range, i.e. the minimum.
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    // Typing changes the editor's text; the arrows and focus loss rewrite it with the editor's
-    // signals held back, so both routes are watched.
-    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::NoteText);
-    connect(this, &QSpinBox::textChanged, this, &TSpinEdit::NoteText);
-    FShownText = lineEdit()->text();
-}
-
-void TSpinEdit::NoteText() {
-    if (lineEdit()->text() == FShownText) return;
-    FShownText = lineEdit()->text();
-    emit TextChanged();
-}
-
-void TSpinEdit::focusOutEvent(QFocusEvent* e) {
-    QSpinBox::focusOutEvent(e);
-    BringIntoRange();
-    NoteText();
-}
-
-void TSpinEdit::keyPressEvent(QKeyEvent* e) {
-    // Enter belongs to the dialog's default button; the field does not first rewrite an
-    // unreadable text into a value that would then be accepted.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        e->ignore();
-        return;
-    }
-    QSpinBox::keyPressEvent(e);
-}
-
-std::optional<int> TSpinEdit::TypedValue() const {
-    bool ok = false;
-    int v = lineEdit()->text().toInt(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
-
-void TSpinEdit::BringIntoRange() {
-    int v = TypedValue().value_or(minimum());
-    setValue(std::clamp(v, minimum(), maximum()));
-    // setValue leaves the text alone when the bounded value did not change.
-    QString text = textFromValue(value());
-    if (lineEdit()->text() != text) lineEdit()->setText(text);
-}
-
-void TSpinEdit::SetText(const QString& text) {
-    lineEdit()->setText(text);
-    NoteText();
-}
-
-QValidator::State TSpinEdit::validate(QString& input, int& /*pos*/) const {
-    if (input.size() > FMaxTypedLength) return QValidator::Invalid;
-    for (QChar ch : input)
-        if ((ch < u'0' || ch > u'9') && ch != u'-' && ch != u'+') return QValidator::Invalid;
-    bool ok = false;
-    input.toInt(&ok);
-    // A whole number out of the range is still acceptable while typing; focus loss bounds it.
-    return ok ? QValidator::Acceptable : QValidator::Intermediate;
-}
-
-int TSpinEdit::valueFromText(const QString& text) const {
-    bool ok = false;
-    int v = text.toInt(&ok);
-    return ok ? v : minimum();
-}
-
-void TSpinEdit::fixup(QString& input) const {
-    bool ok = false;
-    int v = input.toInt(&ok);
-    input = textFromValue(ok ? std::clamp(v, minimum(), maximum()) : minimum());
-}
 
 TANewFrm::TANewFrm(QWidget* parent) : QDialog(parent) {
     setObjectName("ANewFrm");
@@ -149,7 +72,7 @@ TANewFrm::TANewFrm(QWidget* parent) : QDialog(parent) {
     Panel1->setFrameShadow(QFrame::Raised);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setAutoFillBackground(true);
-    Panel1->installEventFilter(this);
+    ClickLikeButton(Panel1, [this] { Panel1Click(); });
     ComboBox1 = new QComboBox(GroupBox2);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setGeometry(104, 48, 157, 21);
@@ -176,6 +99,7 @@ TANewFrm::TANewFrm(QWidget* parent) : QDialog(parent) {
     setTabOrder(ComboBox1, Button1);
     setTabOrder(Button1, Button2);
 
+    IgnoreEscape(this);
     ShowBackground();
     FormCreate();
 }
@@ -266,30 +190,9 @@ void TANewFrm::Button2Click() {
     reject();
 }
 
-void TANewFrm::keyPressEvent(QKeyEvent* e) {
-    // No button of this dialog cancels it, so Escape does nothing.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 void TANewFrm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     CentreOnScreen(this);
-}
-
-bool TANewFrm::eventFilter(QObject* watched, QEvent* e) {
-    // The panel is clicked as a button is: pressed and released inside it.
-    if (watched == Panel1 && e->type() == QEvent::MouseButtonPress) return true;
-    if (watched == Panel1 && e->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton && Panel1->rect().contains(me->position().toPoint()))
-            Panel1Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 } // namespace rasto

@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "Css.h"
+#include "FormControls.h"
 #include "Pictures.h"
 #include "ProgramSettings.h"
 #include "VexHint.h"
@@ -9,7 +10,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -106,7 +106,7 @@ TAboutFrm::TAboutFrm(QWidget* parent)
     Image3 = Picture(Panel1, "Image3", QStringLiteral(":/pictures/about-banner.svg"),
                      QRect(120, 4, 200, 31));
     Image3->setCursor(Qt::PointingHandCursor);
-    Image3->installEventFilter(this);
+    ClickLikeButton(Image3, [this] { Css1Click(); });
 
     // The sunken frame behind the credits and the window they are seen through.
     Gauge1 = new QFrame(Panel1);
@@ -229,16 +229,6 @@ void TAboutFrm::hideEvent(QHideEvent* e) {
     // Every way of closing (OK, Escape, the close box) ends here.
     FormClose();
     QDialog::hideEvent(e);
-}
-
-bool TAboutFrm::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == Image3 && e->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton && Image3->rect().contains(me->position().toPoint()))
-            Css1Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 } // namespace rasto

@@ -1,13 +1,18 @@
 #include "Css.h"
 
+#include "FormControls.h"
+
 #include <QEnterEvent>
-#include <QMouseEvent>
 
 namespace rasto {
 
-TCss::TCss(QWidget* parent) : QLabel(parent) {}
+TCss::TCss(QWidget* parent) : TCss(QString(), parent) {}
 
-TCss::TCss(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+TCss::TCss(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    ClickLikeButton(this, [this] {
+        if (OnClick) OnClick(this);
+    });
+}
 
 void TCss::enterEvent(QEnterEvent* e) {
     if (OnMouseEnter) OnMouseEnter(this);
@@ -17,19 +22,6 @@ void TCss::enterEvent(QEnterEvent* e) {
 void TCss::leaveEvent(QEvent* e) {
     if (OnMouseLeave) OnMouseLeave(this);
     e->accept();
-}
-
-void TCss::mousePressEvent(QMouseEvent* e) {
-    FPressed = e->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(e);
-}
-
-void TCss::mouseReleaseEvent(QMouseEvent* e) {
-    bool click =
-        FPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    FPressed = false;
-    QLabel::mouseReleaseEvent(e);
-    if (click && OnClick) OnClick(this);
 }
 
 } // namespace rasto

@@ -1,5 +1,5 @@
 // Making the controls of the program's fixed-layout dialogs: each at its own place, named so that
-// tests find it.
+// tests find it; and the few behaviours several dialogs share.
 #pragma once
 
 #include <QLabel>
@@ -9,7 +9,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
+
+class QDialog;
 
 namespace rasto {
 
@@ -41,5 +44,13 @@ inline void CentreOnScreen(QWidget* window) {
     window->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
                  (window->pos() - frame.topLeft()));
 }
+
+// `target` (a swatch, a picture, a link) is clicked as a button is: a left press on it, then the
+// left button released inside it, calls `onClick`. Its presses and releases go no further.
+void ClickLikeButton(QWidget* target, std::function<void()> onClick);
+
+// Escape leaves `dialog` open, for a dialog with no button that cancels; other keys reach it as
+// before.
+void IgnoreEscape(QDialog* dialog);
 
 } // namespace rasto

@@ -1,10 +1,10 @@
 #include "JPEGOptiFrmU.h"
 
+#include "Dialogs.h"
 #include "FormControls.h"
 #include "JPEGOptiFrames.h"
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
-#include "app/NewU.h"
+#include "SpinEdit.h"
+#include "TrueColorImage.h"
 #include "document/Files.h"
 #include "raster/Error.h"
 
@@ -71,13 +71,6 @@ void ShowPicture(QLabel* image, const QImage& picture) {
     image->resize(picture.size());
 }
 
-// A 24-bit display copy as a QImage with its own pixels.
-QImage ToQImage(const Bitmap& picture) {
-    return QImage(picture.Bits(), picture.Width(), picture.Height(),
-                  static_cast<qsizetype>(picture.RowStride()), QImage::Format_BGR888)
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 // What a trial hands back to the window: the trial and the display copies made beside it.
 struct TrialOutcome {
     JPEGTrialResult Trial;
@@ -112,7 +105,8 @@ std::string LocalPath(const QString& name) {
 
 } // namespace
 
-TJPEGOptiFrm::TJPEGOptiFrm(TForm1* owner) : QDialog(owner), FOwner(owner) {
+TJPEGOptiFrm::TJPEGOptiFrm(QWidget* owner, const QString& appTitle, DisplayFacts display)
+    : QDialog(owner), FOwner(owner), FAppTitle(appTitle), FDisplay(display) {
     setObjectName(QStringLiteral("JPEGOptiFrm"));
     setWindowTitle(QStringLiteral("Optymalizuj do JPEG..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -265,14 +259,14 @@ void TJPEGOptiFrm::RunTrial() {
     const QSize box = BoxSize();
     const Bitmap& source = *FSource;
     const TCompress comp = Comp;
+    const DisplayFacts display = FDisplay;
     const bool needBefore = !FSourceShown;
     TrialOutcome outcome = RunBesideEventLoop([&] {
         TrialOutcome o;
-        o.Trial = RunJPEGTrial(source, comp, jpgPath, bmpPath, box.width(), box.height(),
-                               ScreenDisplayFacts());
-        o.After = ToQImage(o.Trial.Preview);
+        o.Trial = RunJPEGTrial(source, comp, jpgPath, bmpPath, box.width(), box.height(), display);
+        o.After = RgbImage(o.Trial.Preview);
         if (needBefore)
-            o.Before = ToQImage(DisplayCopy(
+            o.Before = RgbImage(DisplayCopy(
                 source, FitSize(source.Width(), source.Height(), box.width(), box.height())));
         return o;
     });
@@ -303,7 +297,7 @@ void TJPEGOptiFrm::hideEvent(QHideEvent* e) {
 void TJPEGOptiFrm::FormShow() {
     if (!isVisible()) return;
     Timer1->start();
-    FOwner->Guarded([this] { RunTrial(); });
+    Guarded(FOwner, FAppTitle, [this] { RunTrial(); });
 }
 
 void TJPEGOptiFrm::FormClose() {
@@ -327,7 +321,7 @@ void TJPEGOptiFrm::SpinEdit1Change() {
 void TJPEGOptiFrm::RadioButton1Click() {
     NormalFrame = static_cast<int>(Normal.size());
     ProgresFrame = 0;
-    FOwner->Guarded([this] { RunTrial(); });
+    Guarded(FOwner, FAppTitle, [this] { RunTrial(); });
 }
 
 void TJPEGOptiFrm::Timer1Timer() {
@@ -348,7 +342,7 @@ void TJPEGOptiFrm::Button1Click() {
     const auto name = AppDialogs().SaveFileNameAskingOverwrite(
         this, {QStringLiteral("Pliki JPEG  (*.jpeg; *.jpg; *.jpe)")}, 0, QStringLiteral("jpg"));
     if (!name) return;
-    const bool saved = FOwner->Guarded([&] {
+    const bool saved = Guarded(FOwner, FAppTitle, [&] {
         // Without a trial there is nothing to save; an empty file would pass for a picture.
         if (FTrial.Jpeg.empty()) throw Error(kSaveFailedText);
         try {

@@ -14,15 +14,16 @@
 // dialog.
 //
 // Failures: a trial started by showing the dialog or by a radio button reports its error through
-// the main window's error report and leaves the sizes as they were; a trial started by the
-// degree field reports nothing and puts the degree back to 1. A failed save is reported as
-// "Nie można zapisać pliku." and the dialog stays open.
+// the program's error report over the owner and leaves the sizes as they were; a trial started by
+// the degree field reports nothing and puts the degree back to 1. A failed save is reported as "Nie
+// można zapisać pliku." and the dialog stays open.
 //
 // Controls are members named as the program names them, also as object names (SpinEdit1,
 // RadioButton2, Panel3, ...), so tests find them with findChild.
 #pragma once
 
 #include "document/JPEGTrial.h"
+#include "formats/Codec.h"
 #include "formats/Compress.h"
 #include "raster/Bitmap.h"
 
@@ -44,13 +45,14 @@ class QTimer;
 
 namespace rasto {
 
-class TForm1;
 class TSpinEdit;
 
 class TJPEGOptiFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit TJPEGOptiFrm(TForm1* owner);
+    // `owner` is the window the errors are reported over, captioned `appTitle`; the trials decode
+    // their previews for `display`.
+    TJPEGOptiFrm(QWidget* owner, const QString& appTitle, DisplayFacts display);
     ~TJPEGOptiFrm() override;
 
     // The picture to export; it must stay alive and unchanged while the dialog is shown.
@@ -117,7 +119,9 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    TForm1* FOwner;
+    QWidget* FOwner;
+    QString FAppTitle;
+    DisplayFacts FDisplay;
     const Bitmap* FSource = nullptr;
     bool FSourceShown = false; // Image1 shows FSource
     JPEGTrialResult FTrial;

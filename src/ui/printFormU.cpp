@@ -2,7 +2,7 @@
 
 #include "FormControls.h"
 #include "PrinterResolution.h"
-#include "app/TrueColorImage.h"
+#include "TrueColorImage.h"
 #include "raster/Error.h"
 
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "app/NewU.h"
 #include "document/Files.h"
 #include "document/NewImage.h"
+#include "ui/SpinEdit.h"
 
 #include <QComboBox>
 #include <QFile>

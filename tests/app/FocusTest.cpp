@@ -3,12 +3,12 @@
 // activate themselves and would hide the fault, so the check runs in a child process of this
 // binary on a private Xvfb.
 #include "app/ChildU.h"
-#include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/NewU.h"
 #include "support/ModalWatchdog.h"
 #include "support/XvfbDisplay.h"
 #include "ui/About.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,9 @@
 // The New image dialog driven as a user drives it: typed sizes, the type list, the colour panel
 // (through a scripted colour dialog), the buttons and the keyboard.
-#include "ScriptedDialogs.h"
 #include "app/NewU.h"
 #include "support/ModalWatchdog.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/SpinEdit.h"
 
 #include <QComboBox>
 #include <QGroupBox>

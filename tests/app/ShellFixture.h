@@ -2,10 +2,10 @@
 // watchdog that closes a modal dialog the test left open.
 #pragma once
 
-#include "ScriptedDialogs.h"
 #include "app/ChildU.h"
 #include "app/MainWindow.h"
 #include "support/ModalWatchdog.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>

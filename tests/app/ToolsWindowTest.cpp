@@ -4,8 +4,8 @@
 
 #include "app/Cursors.h"
 #include "effects/EffectCommands.h"
-#include "tools/TextFormU.h"
 #include "ui/ExTrackBar.h"
+#include "ui/TextFormU.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -3,10 +3,10 @@
 // progressive from the frame marker), not by the codec that wrote them.
 #include "../app/ShellFixture.h"
 #include "../support/JpegMarkers.h"
-#include "app/NewU.h"
 #include "document/Files.h"
 #include "ui/JPEGOptiFrames.h"
 #include "ui/JPEGOptiFrmU.h"
+#include "ui/SpinEdit.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,7 +56,7 @@ protected:
         ASSERT_TRUE(Cache.isValid());
         FOldCache = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", Cache.path().toLocal8Bit());
-        Dialog = new TJPEGOptiFrm(Form.get());
+        Dialog = new TJPEGOptiFrm(Form.get(), TForm1::AppTitle(), ScreenDisplayFacts());
     }
     void TearDown() override {
         if (Dialog && Dialog->isVisible()) Dialog->hide();
@@ -131,6 +132,26 @@ TEST_F(JPEGOptiTest, OpeningShowsQuality90BaselineAndBothSizesAtOnce) {
         EXPECT_EQ(before.pixel(p), qRgb(GetRValue(c), GetGValue(c), GetBValue(c))) << p.x();
     }
     EXPECT_EQ(Shown(Dialog->Image2).size(), QSize(64, 48));
+}
+
+// The previews are decoded for the display the dialog was given, as Open decodes: on a screen of
+// 256 colours or fewer the JPEG is quantised to at most 256.
+TEST_F(JPEGOptiTest, ThePreviewIsDecodedForTheDisplayGiven) {
+    const auto previewColours = [&](int depth) {
+        delete Dialog;
+        Dialog = new TJPEGOptiFrm(Form.get(), TForm1::AppTitle(), DisplayFacts{depth});
+        Open(Picture);
+        const QImage after = Shown(Dialog->Image2);
+        EXPECT_EQ(after.size(), QSize(64, 48)) << "shown at its own size, not averaged";
+        QSet<QRgb> colours;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) colours.insert(after.pixel(x, y));
+        Dialog->hide();
+        return colours.size();
+    };
+    EXPECT_LE(previewColours(8), 256);
+    EXPECT_GT(previewColours(32), 256);
+    EXPECT_TRUE(Errors().empty());
 }
 
 struct DegreeCase {

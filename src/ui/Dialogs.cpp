@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "QtColor.h"
+#include "raster/Error.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -157,6 +158,24 @@ Dialogs& AppDialogs() {
 
 void SetAppDialogs(Dialogs* dialogs) {
     gInstalled = dialogs;
+}
+
+void ReportError(QWidget* parent, const QString& appTitle, const QString& text) {
+    QString message = text;
+    if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
+    AppDialogs().ShowError(parent, appTitle, message);
+}
+
+bool Guarded(QWidget* parent, const QString& appTitle, const std::function<void()>& body) {
+    try {
+        body();
+        return true;
+    } catch (const std::bad_alloc&) {
+        ReportError(parent, appTitle, QString::fromUtf8(kOutOfMemoryText));
+    } catch (const std::exception& e) {
+        ReportError(parent, appTitle, QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 } // namespace rasto

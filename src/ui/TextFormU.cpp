@@ -1,10 +1,9 @@
 #include "TextFormU.h"
 
-#include "ui/FormControls.h"
-
-#include "app/Dialogs.h"
-#include "app/MainWindow.h"
-#include "app/NewU.h"
+#include "Dialogs.h"
+#include "FormControls.h"
+#include "QtColor.h"
+#include "SpinEdit.h"
 #include "raster/Canvas.h"
 #include "raster/Error.h"
 
@@ -13,10 +12,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStylePainter>
@@ -35,10 +32,6 @@ constexpr int kItemHeight = 15;
 constexpr int kMaxTextLength = 1000000;
 // Three characters hold every size of the range and keep a typed size below 1000 points.
 constexpr int kMaxSizeLength = 3;
-
-QColor ToQColor(TColor c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 QLabel* AddSwatch(QWidget* parent, const char* name, int x, int y, int w, int h) {
     auto* panel = new QLabel(parent);
@@ -139,7 +132,7 @@ void TTextPreviewImage::paintEvent(QPaintEvent*) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < source.width(); ++x) {
             const TColor c = line[static_cast<std::size_t>(source.x() + x)];
-            row[x] = c == skip ? 0 : qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+            row[x] = c == skip ? 0 : ToQRgb(c);
         }
     }
     p.drawImage(part.topLeft(), image);
@@ -147,7 +140,8 @@ void TTextPreviewImage::paintEvent(QPaintEvent*) {
 
 // ---- the dialog -----------------------------------------------------------------------------
 
-TTextForm::TTextForm(QWidget* parent) : QDialog(parent) {
+TTextForm::TTextForm(const QString& appTitle, QWidget* parent)
+    : QDialog(parent), FAppTitle(appTitle) {
     setObjectName(QStringLiteral("TextForm"));
     setWindowTitle(QStringLiteral("Opcje tekstu..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -219,7 +213,11 @@ TTextForm::TTextForm(QWidget* parent) : QDialog(parent) {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->hide();
 
-    for (QLabel* panel : {Panel1, Panel2, Panel3}) panel->installEventFilter(this);
+    ClickLikeButton(Panel1, [this] { Panel1Click(); });
+    ClickLikeButton(Panel2, [this] { Panel2Click(); });
+    ClickLikeButton(Panel3, [this] { Panel3Click(); });
+    // No button of this dialog cancels it, so Escape does nothing.
+    IgnoreEscape(this);
     ShowSwatches();
     FormCreate();
 
@@ -286,9 +284,7 @@ bool TTextForm::BuildPreview(std::string& error) {
 }
 
 void TTextForm::ReportError(const std::string& text) {
-    QString message = QString::fromStdString(text);
-    if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
-    AppDialogs().ShowError(this, TForm1::AppTitle(), message);
+    rasto::ReportError(this, FAppTitle, QString::fromStdString(text));
 }
 
 void TTextForm::Button1Click() {
@@ -390,36 +386,9 @@ void TTextForm::ShowSwatches() {
     }
 }
 
-void TTextForm::keyPressEvent(QKeyEvent* e) {
-    // No button of this dialog cancels it, so Escape does nothing.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 void TTextForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     CentreOnScreen(this);
-}
-
-bool TTextForm::eventFilter(QObject* watched, QEvent* e) {
-    // A swatch is clicked as a button is: pressed and released inside it.
-    auto* panel = qobject_cast<QLabel*>(watched);
-    if (!panel || (panel != Panel1 && panel != Panel2 && panel != Panel3))
-        return QDialog::eventFilter(watched, e);
-    if (e->type() == QEvent::MouseButtonPress) return true;
-    if (e->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton && panel->rect().contains(me->position().toPoint())) {
-            if (panel == Panel1) Panel1Click();
-            if (panel == Panel2) Panel2Click();
-            if (panel == Panel3) Panel3Click();
-        }
-        return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 void TTextForm::FontBoxDrawItem(QPainter& painter, const QRect& rect, int index,

@@ -1,5 +1,6 @@
 #include "TrueColorImage.h"
 
+#include "QtColor.h"
 #include "raster/Error.h"
 
 #include <QPainter>
@@ -15,10 +16,7 @@ QImage RgbImage(const Bitmap& picture) {
     for (int y = 0; y < picture.Height(); ++y) {
         picture.ReadRow(y, row.data());
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < picture.Width(); ++x) {
-            const TColor c = row[static_cast<std::size_t>(x)];
-            out[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-        }
+        for (int x = 0; x < picture.Width(); ++x) out[x] = ToQRgb(row[static_cast<std::size_t>(x)]);
     }
     return image;
 }

@@ -1,7 +1,9 @@
 // The Qt side of the dialog seam: what the real message boxes and file dialogs show.
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "app/Translation.h"
+#include "raster/Error.h"
 #include "support/ModalWatchdog.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 using namespace rasto;
 
@@ -190,3 +193,41 @@ void ShowAndForgetToClose() {
 TEST(ModalWatchdogTest, ClosesADialogLeftOpenAndFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(ShowAndForgetToClose(), "stayed open");
 }
+
+namespace {
+
+struct GuardedCase {
+    const char* Name;
+    std::function<void()> Body;
+    bool Finished;
+    const char* Reported; // nullptr: nothing reported
+};
+
+const GuardedCase kGuardedCases[] = {
+    {"FinishedReportsNothing", [] {}, true, nullptr},
+    {"ErrorGetsAFullStop", [] { throw Error("Cannot open file"); }, false, "Cannot open file."},
+    {"TextEndingInAFullStopKeepsIt", [] { throw Error("Nie można zapisać pliku."); }, false,
+     "Nie można zapisać pliku."},
+    {"LackOfMemory", [] { throw std::bad_alloc(); }, false, "Out of memory."},
+};
+
+class GuardedTest : public ::testing::TestWithParam<GuardedCase> {};
+
+} // namespace
+
+TEST_P(GuardedTest, AnErrorLeavingTheBodyGoesToTheErrorReport) {
+    ScriptedDialogs dialogs;
+    QWidget owner;
+    const bool finished = Guarded(&owner, QStringLiteral("Title"), GetParam().Body);
+    EXPECT_EQ(finished, GetParam().Finished);
+    if (!GetParam().Reported) {
+        EXPECT_TRUE(dialogs.Errors.empty());
+        return;
+    }
+    ASSERT_EQ(dialogs.Errors.size(), 1u);
+    EXPECT_EQ(dialogs.Errors[0].first, QStringLiteral("Title"));
+    EXPECT_EQ(dialogs.Errors[0].second, QString::fromUtf8(GetParam().Reported));
+}
+
+INSTANTIATE_TEST_SUITE_P(, GuardedTest, ::testing::ValuesIn(kGuardedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });

@@ -2,7 +2,7 @@
 // that was not scripted fails the test and is answered with Cancel.
 #pragma once
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <gtest/gtest.h>
 

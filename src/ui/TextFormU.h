@@ -14,11 +14,12 @@
 // Shadow, CheckBox1, GroupBox3, Edit2, Button2, Image1, Done, ...), so tests find them.
 #pragma once
 
-#include "tools/QtTextRenderer.h"
+#include "QtTextRenderer.h"
 #include "tools/TextTool.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QString>
 #include <QWidget>
 
 class QCheckBox;
@@ -66,7 +67,8 @@ private:
 class TTextForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TTextForm(QWidget* parent = nullptr);
+    // `appTitle` captions the error report.
+    explicit TTextForm(const QString& appTitle, QWidget* parent = nullptr);
 
     // The text tool's press at image point (x, y): Done cleared, the dialog shown modally, and
     // after "OK" the preview drawn onto `picture`. True when something was drawn.
@@ -117,11 +119,10 @@ public slots:
     void Edit3Change();
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QString FAppTitle;
     QtTextRenderer FRenderer;
     TColor FTextColor = clBlack;
     TColor FBackground = clWhite;

@@ -2,9 +2,9 @@
 // text put on pictures. Fonts are the Liberation families of the set-up ("Arial" resolves to
 // Liberation Sans), so measured sizes and letters are stable.
 #include "../app/ShellFixture.h"
-#include "app/NewU.h"
 #include "raster/Canvas.h"
-#include "tools/TextFormU.h"
+#include "ui/SpinEdit.h"
+#include "ui/TextFormU.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

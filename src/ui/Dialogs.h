@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -48,5 +49,12 @@ void ReturnFocus(QWidget* parent);
 // The seam in force: the Qt one unless a test installed another (nullptr puts the Qt one back).
 Dialogs& AppDialogs();
 void SetAppDialogs(Dialogs* dialogs);
+
+// The program's one error report over `parent`, captioned with the program's title: the text with
+// a full stop added when it has none.
+void ReportError(QWidget* parent, const QString& appTitle, const QString& text);
+// Runs `body`; an error leaving it is reported so ("Out of memory" for a lack of memory). True when
+// `body` finished.
+bool Guarded(QWidget* parent, const QString& appTitle, const std::function<void()>& body);
 
 } // namespace rasto
