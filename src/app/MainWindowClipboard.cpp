@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QImageReader>
 #include <QMimeData>
 
 namespace rasto {
@@ -32,9 +31,7 @@ void CopyToClipboard(Bitmap& clipBitmap, const Bitmap& picture) {
 Bitmap ClipboardPicture() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasImage()) return {};
-    // Another program's picture is decoded here; Qt's own limit (128 MB) would refuse photos that
-    // the editor otherwise opens, so the bitmap limit holds instead.
-    QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes >> 20));
+    // Another program's picture is decoded here, within the limit the start-up gave Qt's reader.
     return DeviceBitmap(qvariant_cast<QImage>(data->imageData()));
 }
 

@@ -2,11 +2,17 @@
 
 #include "MainWindow.h"
 #include "SplashFrmU.h"
+#include "raster/Bitmap.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace rasto {
+
+void SetUpProcess() {
+    QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes >> 20));
+}
 
 void ShowSplash(TForm1& form, int passes) {
     auto* splash = new TSplashFrm(&form);

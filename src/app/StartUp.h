@@ -1,6 +1,7 @@
-// The start-up of the editor after its main window is made: the splash screen during the pause,
-// then the files named on the command line, each opened as the Open command opens a file (a file
-// that fails is reported as Open reports it, and the others still open).
+// The start-up of the editor. Before its main window is made, what the process sets once; after,
+// the splash screen during the pause, then the files named on the command line, each opened as the
+// Open command opens a file (a file that fails is reported as Open reports it, and the others
+// still open).
 #pragma once
 
 #include <QStringList>
@@ -8,6 +9,11 @@
 namespace rasto {
 
 class TForm1;
+
+// Once, after the application object and before the main window; the tests and benchmarks that
+// make the window call it too. Qt's image reader may then decode a picture (another program's,
+// pasted) as large as a bitmap may hold, where its own limit would refuse one over 128 MB.
+void SetUpProcess();
 
 // Shows the splash screen, owned by form, for passes of the start-up pause and destroys it.
 void ShowSplash(TForm1& form, int passes = 2001);

@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     rasto::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
+    rasto::SetUpProcess();
     rasto::InstallQtTranslation(app);
     rasto::TForm1 form;
     rasto::ShowSplash(form);

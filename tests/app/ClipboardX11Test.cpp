@@ -2,6 +2,7 @@
 // clipboard and reads the editor's copy back. The process starts its own Xvfb on a free display
 // (chosen by Xvfb itself) before Qt connects to it; without Xvfb or xclip every case is skipped.
 #include "ShellFixture.h"
+#include "app/StartUp.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication app(argc, argv);
+        SetUpProcess();
         result = RUN_ALL_TESTS();
     }
     StopServer();

@@ -1,5 +1,6 @@
-// Files named on the command line open as the Open command opens them; a file that fails is
-// reported as Open reports it, and the others still open.
+// What the process sets before the main window is made; files named on the command line open as
+// the Open command opens them, a file that fails is reported as Open reports it, and the others
+// still open.
 #include "app/StartUp.h"
 #include "ShellFixture.h"
 #include "document/Files.h"
@@ -8,10 +9,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 namespace rasto {
 namespace {
+
+// Another program's picture on the clipboard is decoded by Qt's reader, which would refuse one
+// over its own 128 MB: the start-up lets it allocate as much as a bitmap may hold.
+TEST(SetUpProcessTest, QtsImageReaderMayAllocateWhatABitmapMayHold) {
+    const int before = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(128);
+    SetUpProcess();
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(before);
+    EXPECT_EQ(static_cast<std::size_t>(limit) << 20, kMaxImageBytes);
+}
 
 class StartFilesTest : public ShellTest {};
 
