@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "raster/Numeric.h"
+#include "raster/PixelAccess.h"
 #include "ui/Dialogs.h"
 #include "ui/QtColor.h"
 
@@ -91,11 +92,8 @@ QImage DisplayImage(const Bitmap& bmp, QRect& source) {
         for (int y = 0; y < source.height(); ++y) {
             const std::uint8_t* row = bmp.ScanLine(source.top() + y);
             uchar* out = img.scanLine(y);
-            for (int x = 0; x < source.width(); ++x) {
-                const int sx = source.left() + x;
-                const std::uint8_t b = row[sx / 2];
-                out[x] = (sx % 2 == 0) ? (b >> 4) : (b & 0x0F);
-            }
+            for (int x = 0; x < source.width(); ++x)
+                out[x] = static_cast<uchar>(Bits4::Get(row, source.left() + x));
         }
         source.moveTo(0, 0);
         return img;
