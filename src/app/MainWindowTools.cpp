@@ -161,9 +161,9 @@ void TForm1::SelectTool(ToolId tool) {
 }
 
 void TForm1::PenSizeBarChange() {
-    // The colour ball reads the size as a signed byte. Lowering the maximum below the position
-    // pulls the position down, which runs this handler once more.
-    PenSizeBar->setMaximum(FCurrentTool == ToolId::tlBallColour ? 127 : 255);
+    // Lowering the maximum below the position pulls the position down, which runs this handler
+    // once more.
+    PenSizeBar->setMaximum(Tool(FCurrentTool).SliderMaximum);
     WPenSize->setText(QStringLiteral("%1 px").arg(PenSizeBar->value()));
     if (TChild* c = ActiveChild()) c->Picture().State().Pen.Width = PenSizeBar->value();
 }

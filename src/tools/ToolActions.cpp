@@ -127,7 +127,7 @@ void BallRoundTrip(Bitmap& picture) {
             picture.SetRawPixel(x, y, table[picture.RawPixel(x, y)]);
 }
 
-Rect BallAt(ToolId tool, Bitmap& picture, Point at, int size, std::uint8_t strokeButton,
+Rect BallAt(Ball ball, Bitmap& picture, Point at, int size, std::uint8_t strokeButton,
             TColor penSwatch, TColor brushSwatch) {
     if (strokeButton > 1) return {};
     // The largest disc spans at.X - size - 1 to at.X + size, and likewise down.
@@ -137,7 +137,7 @@ Rect BallAt(ToolId tool, Bitmap& picture, Point at, int size, std::uint8_t strok
     Canvas(patch).Draw(-area.Left, -area.Top, picture);
     const int x = at.X - area.Left, y = at.Y - area.Top;
     const auto byte = static_cast<std::uint8_t>(size);
-    if (tool == ToolId::tlBallGrey) {
+    if (ball == Ball::Grey) {
         if (strokeButton == 0)
             GreyBallDarkRim(x, y, patch, byte);
         else

@@ -11,8 +11,6 @@ namespace rasto {
 
 namespace {
 
-void Nothing(ToolCall&) {}
-
 // ---- freehand tools and balls -------------------------------------------------------------------
 
 void StartStroke(ToolCall& c) {
@@ -21,11 +19,20 @@ void StartStroke(ToolCall& c) {
     ToolMove(c.Tool, c.Drag, c.Host, c.At); // the first move, at the press point
 }
 
-void LinePress(ToolCall& c) {
+void StartLine(ToolCall& c) {
     Bitmap& picture = c.Host.Picture();
     SolidStyles(picture);
     picture.State().PenPos = c.At;
-    if (c.Tool == ToolId::tlPencil) c.Host.PictureChanged(PencilDot(picture, c.At, c.Button));
+}
+
+void BrushPress(ToolCall& c) {
+    StartLine(c);
+    StartStroke(c);
+}
+
+void PencilPress(ToolCall& c) {
+    StartLine(c);
+    c.Host.PictureChanged(PencilDot(c.Host.Picture(), c.At, c.Button));
     StartStroke(c);
 }
 
@@ -62,7 +69,7 @@ void BallPress(ToolCall& c) {
     StartStroke(c);
 }
 
-void BallMove(ToolCall& c) {
+template <Ball B> void BallMove(ToolCall& c) {
     Bitmap& picture = c.Host.Picture();
     if (!c.Drag.BallRoundTripDone) {
         BallRoundTrip(picture);
@@ -71,8 +78,8 @@ void BallMove(ToolCall& c) {
     }
     // The size is the slider's position taken as one byte.
     const auto size = static_cast<std::uint8_t>(c.Host.SliderPosition());
-    c.Host.PictureChanged(BallAt(c.Tool, picture, c.At, size, c.Drag.StrokeButton,
-                                 c.Host.PenSwatch(), c.Host.BrushSwatch()));
+    c.Host.PictureChanged(BallAt(B, picture, c.At, size, c.Drag.StrokeButton, c.Host.PenSwatch(),
+                                 c.Host.BrushSwatch()));
 }
 
 // ---- fill, picker, magnifier, text ------------------------------------------------------------
@@ -81,6 +88,10 @@ void FillPress(ToolCall& c) {
     Bitmap& picture = c.Host.Picture();
     FillAt(picture, c.At);
     c.Host.PictureChanged({0, 0, picture.Width(), picture.Height()});
+}
+
+void PickerHover(ToolCall& c) {
+    c.Host.ShowColor(PickColor(c.Host.Picture(), c.At));
 }
 
 void PickerPress(ToolCall& c) {
@@ -100,12 +111,12 @@ void TextPress(ToolCall& c) {
 // ---- rubber band: ellipse, rectangle, crop ----------------------------------------------------
 
 bool BandIsEllipse(ToolId tool) {
-    return tool == ToolId::tlEllipse;
+    return Tool(tool).Band == BandShape::Ellipse;
 }
 
-void BandPress(ToolCall& c) {
+void StartBand(ToolCall& c, PenStyle pen) {
     DrawState& st = c.Host.Picture().State();
-    st.Pen.Style = c.Tool == ToolId::tlCrop ? PenStyle::Dot : PenStyle::Solid;
+    st.Pen.Style = pen;
     st.Brush.Style = BrushStyle::Clear;
     c.Drag.RubberBandBackup.Make();
     c.Drag.RubberBandRect.Left = c.At.X;
@@ -113,6 +124,15 @@ void BandPress(ToolCall& c) {
     c.Drag.BandMoved = false;
     c.Host.SetPanelText(3, BandText(c.Drag.RubberBandRect, true));
     c.Drag.IsDrawing = true;
+}
+
+void ShapePress(ToolCall& c) {
+    StartBand(c, PenStyle::Solid);
+}
+
+// The crop's band is dotted.
+void CropPress(ToolCall& c) {
+    StartBand(c, PenStyle::Dot);
 }
 
 void ShowDirty(ToolHost& host, const std::vector<Rect>& dirty) {
@@ -188,40 +208,52 @@ void CropRelease(ToolCall& c) {
 
 // ---- the table --------------------------------------------------------------------------------
 
+// The colour ball reads the size as a signed byte: its slider stops at 127.
 constexpr ToolInfo kTools[] = {
-    {ToolId::tlArrow, "ToolButton4", "Nic1", "Nic  [:-)]", "Strzałka", "Strzałka", 0, kArrowCursor,
-     OptionPanel::None, "", 0, false, Nothing, nullptr, nullptr},
+    {ToolId::tlArrow, "ToolButton4", "Nic1", "Nic  [:-)]", "Strzałka", "Strzałka", "tool-arrow",
+     kArrowCursor, OptionPanel::None, "", 0, 255, false, false, BandShape::None, nullptr, nullptr,
+     nullptr, nullptr},
     {ToolId::tlCrop, "ToolButton44", "Ucinanie1", "Ucinanie", "Utnij",
-     "Ucina niezaznaczony fragment", 13, 11, OptionPanel::None, "", 0, false, BandPress, BandMove,
-     CropRelease},
-    {ToolId::tlZoom, "ToolButton10", "Lupa1", "Lupa", "Lupa", "Lupa", 6, 7, OptionPanel::None, "",
-     0, false, ZoomPress, nullptr, nullptr},
-    {ToolId::tlBrush, "ToolButton5", "Pdzel1", "Pędzel", "Pędzel", "Pędzel", 1, 2,
-     OptionPanel::PenSize, "Pen Size:", 10, true, LinePress, LineMove, nullptr},
-    {ToolId::tlPencil, "ToolButton6", "Owek1", "Ołówek", "Ołówek", "Ołówek", 2, 8,
-     OptionPanel::None, "", 1, true, LinePress, LineMove, nullptr},
-    {ToolId::tlAirbrush, "ToolButton14", "Areograf1", "Aerograf", "Aerograf", "Aerograf", 10, 1,
-     OptionPanel::PenSize, "Aero Size:", 20, false, SprayPress, SprayMove, nullptr},
+     "Ucina niezaznaczony fragment", "tool-crop", 11, OptionPanel::None, "", 0, 255, false, true,
+     BandShape::Rectangle, CropPress, BandMove, nullptr, CropRelease},
+    {ToolId::tlZoom, "ToolButton10", "Lupa1", "Lupa", "Lupa", "Lupa", "tool-magnifier", 7,
+     OptionPanel::None, "", 0, 255, false, false, BandShape::None, ZoomPress, nullptr, nullptr,
+     nullptr},
+    {ToolId::tlBrush, "ToolButton5", "Pdzel1", "Pędzel", "Pędzel", "Pędzel", "tool-brush", 2,
+     OptionPanel::PenSize, "Pen Size:", 10, 255, true, true, BandShape::None, BrushPress, LineMove,
+     nullptr, nullptr},
+    {ToolId::tlPencil, "ToolButton6", "Owek1", "Ołówek", "Ołówek", "Ołówek", "tool-pencil", 8,
+     OptionPanel::None, "", 1, 255, true, true, BandShape::None, PencilPress, LineMove, nullptr,
+     nullptr},
+    {ToolId::tlAirbrush, "ToolButton14", "Areograf1", "Aerograf", "Aerograf", "Aerograf",
+     "tool-airbrush", 1, OptionPanel::PenSize, "Aero Size:", 20, 255, false, true, BandShape::None,
+     SprayPress, SprayMove, nullptr, nullptr},
     {ToolId::tlFill, "ToolButton7", "Wypenianie1", "Wypełnianie", "Wypełnienie kolorem",
-     "Wypełnienie kolorem", 3, 10, OptionPanel::None, "", 0, false, FillPress, nullptr, nullptr},
-    {ToolId::tlEraser, "ToolButton9", "Gumka1", "Gumka", "Gumka", "Gumka", 5, 6,
-     OptionPanel::PenSize, "Gum Size:", 50, true, ErasePress, EraseMove, nullptr},
+     "Wypełnienie kolorem", "tool-fill", 10, OptionPanel::None, "", 0, 255, false, true,
+     BandShape::None, FillPress, nullptr, nullptr, nullptr},
+    {ToolId::tlEraser, "ToolButton9", "Gumka1", "Gumka", "Gumka", "Gumka", "tool-eraser", 6,
+     OptionPanel::PenSize, "Gum Size:", 50, 255, true, true, BandShape::None, ErasePress, EraseMove,
+     nullptr, nullptr},
     {ToolId::tlPicker, "ToolButton11", "Pobierzkolor1", "Pobierz kolor", "Pobierz kolor",
-     "Pobierz kolor", 7, 9, OptionPanel::None, "", 0, false, PickerPress, nullptr, nullptr},
-    {ToolId::tlText, "ToolButton13", "Tekst1", "Tekst", "Tekst", "Tekst", 9, 5, OptionPanel::None,
-     "", 0, false, TextPress, nullptr, nullptr},
+     "Pobierz kolor", "tool-picker", 9, OptionPanel::None, "", 0, 255, false, false,
+     BandShape::None, PickerPress, nullptr, PickerHover, nullptr},
+    {ToolId::tlText, "ToolButton13", "Tekst1", "Tekst", "Tekst", "Tekst", "tool-text", 5,
+     OptionPanel::None, "", 0, 255, false, true, BandShape::None, TextPress, nullptr, nullptr,
+     nullptr},
     {ToolId::tlEllipse, "ToolButton8", "KoolubElipsa1", "Koło lub Elipsa", "Koło lub Elipsa",
-     "Koło lub Elipsa", 4, 3, OptionPanel::ElipRect, "", 0, false, BandPress, BandMove,
-     ShapeRelease},
+     "Koło lub Elipsa", "tool-ellipse", 3, OptionPanel::ElipRect, "", 0, 255, false, true,
+     BandShape::Ellipse, ShapePress, BandMove, nullptr, ShapeRelease},
     {ToolId::tlRectangle, "ToolButton12", "KwadratlubProstokt1", "Kwadrat lub Prostokąt",
-     "Kwadrat lub Prostokąt", "Kwadrat lub Prostokąt", 8, 4, OptionPanel::ElipRect, "", 0, false,
-     BandPress, BandMove, ShapeRelease},
+     "Kwadrat lub Prostokąt", "Kwadrat lub Prostokąt", "tool-rectangle", 4, OptionPanel::ElipRect,
+     "", 0, 255, false, true, BandShape::Rectangle, ShapePress, BandMove, nullptr, ShapeRelease},
     {ToolId::tlBallGrey, "ToolButton43", "KulkaCzanobiaa1", "Kulka [Czano Biała]",
-     "Kulka [Biało czarna]", "Kulka [Biało czarna]", 11, kCrossCursor, OptionPanel::PenSize,
-     "Bulb Size:", 12, false, BallPress, BallMove, nullptr},
+     "Kulka [Biało czarna]", "Kulka [Biało czarna]", "tool-ball-bw", kCrossCursor,
+     OptionPanel::PenSize, "Bulb Size:", 12, 255, false, true, BandShape::None, BallPress,
+     BallMove<Ball::Grey>, nullptr, nullptr},
     {ToolId::tlBallColour, "ToolButton45", "KulkaDowolnekolory1", "Kulka [Dowolne kolory]",
-     "Kulka [Dowolny kolor]", "Kulka [Dowolny kolor]", 12, kCrossCursor, OptionPanel::PenSize,
-     "Bulb Size:", 12, false, BallPress, BallMove, nullptr},
+     "Kulka [Dowolny kolor]", "Kulka [Dowolny kolor]", "tool-ball-color", kCrossCursor,
+     OptionPanel::PenSize, "Bulb Size:", 12, 127, false, true, BandShape::None, BallPress,
+     BallMove<Ball::Colour>, nullptr, nullptr},
 };
 
 // Row of each id, checked at compile time: every id has exactly one row.
@@ -287,18 +319,19 @@ std::string BandText(const Rect& band, bool pressOnly) {
 }
 
 void ToolPress(ToolId tool, DragState& drag, ToolHost& host, Point at, MouseButton button) {
-    if (tool == ToolId::tlArrow) return;
+    const ToolInfo& t = Tool(tool);
+    if (!t.Press) return;
     // A second button while a drag is under way is left out, and so is its release: the drag goes
     // on with the button that started it.
     if (drag.IsDrawing) return;
-    if (tool != ToolId::tlZoom && tool != ToolId::tlPicker) {
+    if (t.TakesSnapshot) {
         host.TakeUndoSnapshot();
         host.SetModified();
     }
     drag.DragButton = button;
     ToolCall call{tool, drag, host, at, button};
     try {
-        Tool(tool).Press(call);
+        t.Press(call);
     } catch (...) {
         drag.IsDrawing = false;
         drag.RubberBandBackup.Release();
@@ -308,13 +341,10 @@ void ToolPress(ToolId tool, DragState& drag, ToolHost& host, Point at, MouseButt
 
 void ToolMove(ToolId tool, DragState& drag, ToolHost& host, Point at) {
     host.SetPanelText(1, Format("%d x %d", at.X, at.Y));
-    if (drag.IsDrawing) {
-        if (ToolAction move = Tool(tool).Move) {
-            ToolCall call{tool, drag, host, at, drag.DragButton};
-            move(call);
-        }
-    } else if (tool == ToolId::tlPicker) {
-        host.ShowColor(PickColor(host.Picture(), at));
+    const ToolInfo& t = Tool(tool);
+    if (ToolAction action = drag.IsDrawing ? t.Move : t.Hover) {
+        ToolCall call{tool, drag, host, at, drag.DragButton};
+        action(call);
     }
 }
 

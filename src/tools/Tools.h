@@ -45,6 +45,12 @@ enum class MouseButton : std::uint8_t { Left = 0, Right = 1, Middle = 2 };
 // The floating option panel a tool shows (the other one is hidden).
 enum class OptionPanel { None, PenSize, ElipRect };
 
+// The outline of a tool's rubber band, and the shape its release draws.
+enum class BandShape : std::uint8_t { None, Rectangle, Ellipse };
+
+// The two balls: shades of grey, or from one swatch's colour to the other's.
+enum class Ball : std::uint8_t { Grey, Colour };
+
 // Cursors of the image besides the tool cursor slots 1 to 11.
 inline constexpr int kArrowCursor = 0;
 inline constexpr int kCrossCursor = -1;
@@ -142,14 +148,18 @@ struct ToolInfo {
     const char* Caption;
     const char* ShortHint;
     const char* LongHint;
-    int ImageIndex;
-    int Cursor;               // slot 1 to 11, kArrowCursor or kCrossCursor
+    const char* Picture; // of the button and the menu item: resources/icons/<Picture>.svg
+    int Cursor;          // slot 1 to 11, kArrowCursor or kCrossCursor
     OptionPanel Panel;
     const char* PanelCaption; // OCapt's caption when the PenSize panel shows
     int SliderDefault;        // 0: the slider stays where it is
+    int SliderMaximum;        // the slider's maximum while the tool is selected
     bool SizeIsPenWidth;      // the slider's position goes to the pen at every selection
-    ToolAction Press;
+    bool TakesSnapshot;       // a press takes the undo snapshot and marks the document modified
+    BandShape Band;
+    ToolAction Press;   // none: the press does nothing
     ToolAction Move;    // while IsDrawing; none: the move only shows the position
+    ToolAction Hover;   // a move while no drag is under way, after the position is shown
     ToolAction Release; // none: the release only ends the drag
 };
 
@@ -202,8 +212,8 @@ Rect Spray(Bitmap& picture, Point at, int size, std::uint8_t strokeButton);
 // whole picture goes that way once, at the first ball of a drag, and every ball after it only
 // through the rectangle it covers, which gives the same pixels.
 void BallRoundTrip(Bitmap& picture);
-// One ball of tlBallGrey or tlBallColour at `at`, within the rectangle it covers.
-Rect BallAt(ToolId tool, Bitmap& picture, Point at, int size, std::uint8_t strokeButton,
+// One ball at `at`, within the rectangle it covers.
+Rect BallAt(Ball ball, Bitmap& picture, Point at, int size, std::uint8_t strokeButton,
             TColor penSwatch, TColor brushSwatch);
 
 // Flood fill from `at` with the pen colour over the pixels of the start colour.
