@@ -58,7 +58,7 @@ void BM_CopyCommand(benchmark::State& state) {
     TChild* child = form.NewPicture(1, 1, 4, clWhite);
     child->Picture().Assign(bench::Photo(size.width(), size.height(), PixelFormat::Device));
     bench::ResetPeak();
-    for (auto _ : state) form.ToolButton19Click();
+    for (auto _ : state) form.ToolButton19Click(*child);
     Finish(state, size);
     child->Modified = false;
 }

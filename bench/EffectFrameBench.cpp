@@ -102,7 +102,7 @@ void BM_DepthCommand(benchmark::State& state, std::size_t index) {
         frame.Child->Picture() = Bitmap(); // the old buffer goes before the new one comes
         frame.Child->Picture().Assign(photo);
         state.ResumeTiming();
-        frame.Form.ColorDepthClick(static_cast<int>(index));
+        frame.Form.ColorDepthClick(*frame.Child, static_cast<int>(index));
     }
     ReportMemory(state);
     state.counters["pictures"] -= 1; // the photo kept to start again from is not the command's
@@ -113,7 +113,7 @@ void BM_ClearCommand(benchmark::State& state) {
     Frame& frame = TheFrame();
     frame.Restore();
     ResetPeak();
-    for (auto _ : state) frame.Form.Wyczy1Click();
+    for (auto _ : state) frame.Form.Wyczy1Click(*frame.Child);
     ReportMemory(state);
     state.SetBytesProcessed(state.iterations() * 4 * std::int64_t{kW} * kH);
 }

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Writes the program's pictures: resources/icons/*.svg (buttons and menu items, drawn on a
 16-unit grid so one-unit strokes fall on whole pixels at 1x and 2x), resources/pictures/*.svg
-(splash, about box, decorations), resources/rasto.qrc (every command's object name mapped to its
-picture) and the application icon in the hicolor sizes (PNGs through rsvg-convert, when present).
+(splash, about box, decorations), resources/rasto.qrc and the application icon in the hicolor
+sizes (PNGs through rsvg-convert, when present).
+
+The command table names each command's picture; resources/command-pictures.txt lists those names,
+written from the table (the command table's test fails while the list differs from it). Here every
+listed picture gets its drawing, once, whichever commands show it.
 
 Run from anywhere: python3 scripts/make-pictures.py. The output is committed; the build only
 compiles it in.
@@ -554,61 +558,59 @@ def tool_area():
                '</linearGradient></defs><rect width="64" height="64" fill="url(#t)"/>', 64, 64)
 
 
-# ---- the table: picture name, drawing, and the object names that show it ---------------------
+# ---- the drawing of each picture the command table names ---------------------------------
 
-ICONS = [
-    ("new", new_sheet, ["ToolButton1", "Nowy1"]),
-    ("open", folder, ["ToolButton3", "Otwrz1"]),
-    ("save", floppy, ["ToolButton15", "Zapisz1"]),
-    ("save-as", save_as, ["Zapiszjako1"]),
-    ("export", export_jpeg, ["Eksportuj1", "DoJPEGFile1"]),
-    ("print", printer, ["ToolButton17", "Drukuj1"]),
-    ("close", close_door, ["Zamknij1"]),
-    ("undo", lambda: turn_arrow(False), ["ToolButton20", "Cofnij1"]),
-    ("redo", lambda: turn_arrow(True), ["ToolButton23", "Powtrz1"]),
-    ("copy", copy_sheets, ["ToolButton19", "Kopiuj1"]),
-    ("paste", clipboard, ["ToolButton21", "Wklej1"]),
-    ("cut", scissors, ["ToolButton47", "Wytnij1"]),
-    ("help", help_mark, ["ToolButton49", "Tematypomocy1"]),
-    ("about", about_mark, ["ToolButton50", "OProgramie1"]),
-    ("clear", clear_sheet, ["Wyczy1"]),
-    ("tile", tile, ["Ssiadujco1"]),
-    ("cascade", cascade, ["Kaskada1"]),
-    ("arrange", arrange, ["Uporzdkuj1"]),
-    ("blur", lambda: blurred_photo(1.2, 4), ["ToolButton2", "Blur1"]),
-    ("blur-more", lambda: blurred_photo(2.6, 7), ["ToolButton24", "BlurMore1"]),
-    ("noise", noisy_photo, ["ToolButton51", "Noise1"]),
-    ("light", lambda: split_photo(lighten), ["ToolButton26", "Light1"]),
-    ("dark", lambda: split_photo(darken), ["ToolButton27", "Dark1"]),
-    ("negative", lambda: split_photo(negative), ["ToolButton28", "Negatyw1"]),
-    ("remove-red", lambda: channels("r"), ["ToolButton31", "Usuczerwie1"]),
-    ("remove-green", lambda: channels("g"), ["ToolButton32", "Usuziele1"]),
-    ("remove-blue", lambda: channels("b"), ["ToolButton33", "Usubkit1"]),
-    ("flip-vertical", lambda: mirror(True), ["ToolButton35", "OdbicielustrzanewPionie1"]),
-    ("flip-horizontal", lambda: mirror(False), ["ToolButton36", "OdbicielustrzanewPoziomie1"]),
-    ("old-tv", old_tv, ["ToolButton38", "StaryTelewizor1"]),
-    ("rotate-left", lambda: rotation(False), ["ToolButton40", "WLewoo90sopni1"]),
-    ("rotate-right", lambda: rotation(True), ["ToolButton41", "Wlewoo90sopni2", "Obr1"]),
-    ("lines-horizontal", lambda: lined_photo(True), ["ToolButton54", "Poziomelinie1"]),
-    ("lines-vertical", lambda: lined_photo(False), ["ToolButton55", "Pionowelinie1"]),
-    ("color-depth", depth, ["ToolButton46"]),
-    ("tool-arrow", arrow, ["ToolButton4", "Nic1"]),
-    ("tool-crop", crop, ["ToolButton44", "Ucinanie1"]),
-    ("tool-magnifier", magnifier, ["ToolButton10", "Lupa1"]),
-    ("tool-brush", brush, ["ToolButton5", "Pdzel1"]),
-    ("tool-pencil", lambda: pencil(), ["ToolButton6", "Owek1"]),
-    ("tool-airbrush", airbrush, ["ToolButton14", "Areograf1"]),
-    ("tool-fill", bucket, ["ToolButton7", "Wypenianie1"]),
-    ("tool-eraser", eraser, ["ToolButton9", "Gumka1"]),
-    ("tool-picker", picker, ["ToolButton11", "Pobierzkolor1"]),
-    ("tool-text", text_letter, ["ToolButton13", "Tekst1"]),
-    ("tool-ellipse", ellipse, ["ToolButton8", "KoolubElipsa1"]),
-    ("tool-rectangle", rectangle, ["ToolButton12", "KwadratlubProstokt1"]),
-    ("tool-ball-bw", lambda: ball("#ffffff", "#8a8a8a", "#000000", "bw"),
-     ["ToolButton43", "KulkaCzanobiaa1"]),
-    ("tool-ball-color", lambda: ball("#ffffff", RED, "#5a0d0b", "c"),
-     ["ToolButton45", "KulkaDowolnekolory1"]),
-]
+ICONS = {
+    "new": new_sheet,
+    "open": folder,
+    "save": floppy,
+    "save-as": save_as,
+    "export": export_jpeg,
+    "print": printer,
+    "close": close_door,
+    "undo": lambda: turn_arrow(False),
+    "redo": lambda: turn_arrow(True),
+    "copy": copy_sheets,
+    "paste": clipboard,
+    "cut": scissors,
+    "help": help_mark,
+    "about": about_mark,
+    "clear": clear_sheet,
+    "tile": tile,
+    "cascade": cascade,
+    "arrange": arrange,
+    "blur": lambda: blurred_photo(1.2, 4),
+    "blur-more": lambda: blurred_photo(2.6, 7),
+    "noise": noisy_photo,
+    "light": lambda: split_photo(lighten),
+    "dark": lambda: split_photo(darken),
+    "negative": lambda: split_photo(negative),
+    "remove-red": lambda: channels("r"),
+    "remove-green": lambda: channels("g"),
+    "remove-blue": lambda: channels("b"),
+    "flip-vertical": lambda: mirror(True),
+    "flip-horizontal": lambda: mirror(False),
+    "old-tv": old_tv,
+    "rotate-left": lambda: rotation(False),
+    "rotate-right": lambda: rotation(True),
+    "hlines": lambda: lined_photo(True),
+    "vlines": lambda: lined_photo(False),
+    "color-depth": depth,
+    "tool-arrow": arrow,
+    "tool-crop": crop,
+    "tool-magnifier": magnifier,
+    "tool-brush": brush,
+    "tool-pencil": lambda: pencil(),
+    "tool-airbrush": airbrush,
+    "tool-fill": bucket,
+    "tool-eraser": eraser,
+    "tool-picker": picker,
+    "tool-text": text_letter,
+    "tool-ellipse": ellipse,
+    "tool-rectangle": rectangle,
+    "tool-ball-bw": lambda: ball("#ffffff", "#8a8a8a", "#000000", "bw"),
+    "tool-ball-color": lambda: ball("#ffffff", RED, "#5a0d0b", "c"),
+}
 
 HOST = os.environ.get("RASTO_WEB_HOST", "rasto.example.org")
 
@@ -630,12 +632,26 @@ def write(path, text):
         f.write(text)
 
 
+def command_pictures():
+    with open(os.path.join(RES, "command-pictures.txt"), encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
 def main():
+    names = command_pictures()
+    missing = [n for n in names if n not in ICONS]
+    unused = [n for n in ICONS if n not in names]
+    if missing or unused:
+        raise SystemExit("no drawing for %s; drawn but named by no command: %s"
+                         % (missing or "none", unused or "none"))
+    icons = os.path.join(RES, "icons")
+    for old in os.listdir(icons):
+        if old.endswith(".svg") and old[:-4] not in names:
+            os.remove(os.path.join(icons, old))
     qrc = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '<qresource prefix="/">']
-    for name, draw, objects in ICONS:
-        write(os.path.join(RES, "icons", name + ".svg"), svg(draw()))
-        for obj in objects:
-            qrc.append('    <file alias="icons/%s.svg">icons/%s.svg</file>' % (obj, name))
+    for name in names:
+        write(os.path.join(icons, name + ".svg"), svg(ICONS[name]()))
+        qrc.append('    <file>icons/%s.svg</file>' % name)
     for name, draw in PICTURES:
         write(os.path.join(RES, "pictures", name + ".svg"), draw())
         qrc.append('    <file>pictures/%s.svg</file>' % name)

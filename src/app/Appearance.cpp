@@ -20,14 +20,13 @@ void DressMainWindow(TForm1& form) {
     auto* about = new TAboutFrm(&form);
     about->setObjectName(QStringLiteral("AboutFrm"));
 
-    ApplyPictures(&form);
     const QIcon icon = AppIcon();
     form.setWindowIcon(icon);
     if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(icon);
 
     // Both bars lie on one background picture; their buttons stay flat on it.
-    for (QToolBar* bar : {form.ToolBar1, form.ToolBar2})
-        if (bar)
+    for (const char* name : {"ToolBar1", "ToolBar2"})
+        if (auto* bar = form.findChild<QToolBar*>(QLatin1String(name)))
             bar->setStyleSheet(QStringLiteral(
                 "QToolBar { border: 0px; background-image: url(:/pictures/tool-area.svg); }"));
 

@@ -1,6 +1,6 @@
-// The finishing of the main window once its commands exist: the pictures of every command (by
-// object name), the tool area's background, the decorative picture, the program's icon, the hint
-// component MHint1 that paints every tooltip, and the about box, made once.
+// The finishing of the main window once its commands exist: the tool area's background, the
+// decorative picture, the program's icon, the hint component MHint1 that paints every tooltip, and
+// the about box, made once.
 #pragma once
 
 class QWidget;

@@ -15,9 +15,11 @@
 #include "ui/OImg.h"
 #include "ui/QtColor.h"
 #include "ui/TextFormU.h"
+#include "ui/Pictures.h"
 #include "ui/printFormU.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -122,20 +124,6 @@ void TForm1::FormCreate() {
     FClipBitmap = Bitmap();
     // The menus and buttons of the documents wait for the first document.
     ResetToNoDocument();
-    for (QAction* a : {Cofnij1, Powtrz1, Kopiuj1, Wklej1, Wytnij1}) a->setEnabled(false);
-}
-
-QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
-                         const QString& shortcut, void (TForm1::*handler)(), const QString& hint) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QLatin1String(name));
-    if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
-    SetHint(a, hint);
-    if (handler) connect(a, &QAction::triggered, this, handler);
-    menu->addAction(a);
-    // Shortcuts work also while their menu is hidden.
-    addAction(a);
-    return a;
 }
 
 QToolButton* TForm1::AddButton(QToolBar* bar, const char* name, QAction* action) {
@@ -175,108 +163,92 @@ void TForm1::CreateMenusAndBars() {
     addToolBar(Qt::TopToolBarArea, ToolBar1);
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, ToolBar2);
+    ToolBar3 = new QToolBar(QStringLiteral("ToolBar3"), this);
+    ToolBar3->setObjectName(QStringLiteral("ToolBar3"));
+    ToolBar3->setOrientation(Qt::Vertical);
+    ToolBar3->setMovable(false);
+    ToolBar3->setFloatable(false);
+    ToolBar3->setIconSize(QSize(16, 16));
 
-    QMenuBar* bar = menuBar();
-    Plik1 = bar->addMenu(QStringLiteral("&Plik"));
-    Edycja1 = bar->addMenu(QStringLiteral("&Edycja"));
-    Obraz1 = bar->addMenu(QStringLiteral("&Obraz"));
-    Efekty1 = bar->addMenu(QStringLiteral("E&fekty"));
-    Narzdzia1 = bar->addMenu(QStringLiteral("&Narzędzia"));
-    Okno1 = bar->addMenu(QStringLiteral("&Okno"));
-    Pomoc1 = bar->addMenu(QStringLiteral("Po&moc"));
-    Plik1->setObjectName(QStringLiteral("Plik1"));
-    Edycja1->setObjectName(QStringLiteral("Edycja1"));
-    Obraz1->setObjectName(QStringLiteral("Obraz1"));
-    Efekty1->setObjectName(QStringLiteral("Efekty1"));
-    Narzdzia1->setObjectName(QStringLiteral("Narzdzia1"));
-    Okno1->setObjectName(QStringLiteral("Okno1"));
-    Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
+    FToolGroup = new QActionGroup(this);
+    FToolGroup->setExclusive(true);
+    for (const Command& c : Commands()) AddCommand(c);
+}
 
-    // File.
-    Nowy1 = AddItem(Plik1, "Nowy1", QStringLiteral("&Nowy"), QStringLiteral("Ctrl+N"),
-                    &TForm1::ToolButton1Click,
-                    QStringLiteral("Nowy|Kliknij aby utworzyć nowy obrazek "));
-    Plik1->addSeparator();
-    Otwrz1 = AddItem(Plik1, "Otwrz1", QStringLiteral("&Otwórz"), QStringLiteral("Ctrl+O"),
-                     &TForm1::ToolButton3Click,
-                     QStringLiteral("Otwórz|Kliknij aby otworzyć istniejący obrazek"));
-    Plik1->addSeparator();
-    Zapisz1 = AddItem(Plik1, "Zapisz1", QStringLiteral("&Zapisz"), QStringLiteral("Ctrl+S"),
-                      &TForm1::ToolButton15Click,
-                      QStringLiteral("Zapisz|Kliknij aby zapisać aktualny obrazek"));
-    Zapiszjako1 = AddItem(Plik1, "Zapiszjako1", QStringLiteral("Zapisz jako..."), QString(),
-                          &TForm1::Zapiszjako1Click);
-    Plik1->addSeparator();
-    Eksportuj1 = Plik1->addMenu(QStringLiteral("Eksport"));
-    Eksportuj1->setObjectName(QStringLiteral("Eksportuj1"));
-    DoJPEGFile1 = AddItem(Eksportuj1, "DoJPEGFile1", QStringLiteral("Optymalizator JPEG"),
-                          QString(), &TForm1::DoJPEGFile1Click);
-    Plik1->addSeparator();
-    Drukuj1 = AddItem(Plik1, "Drukuj1", QStringLiteral("&Drukuj..."), QStringLiteral("Ctrl+P"),
-                      &TForm1::ToolButton17Click,
-                      QStringLiteral("Drukuj|Kliknij aby wydrukować aktualny obrazek"));
-    Plik1->addSeparator();
-    Zamknij1 = AddItem(Plik1, "Zamknij1", QStringLiteral("Za&mknij"), QStringLiteral("Alt+F4"),
-                       &TForm1::Zamknij1Click);
+void TForm1::AddCommand(const Command& c) {
+    QMenu* menu = c.Menu == CommandMenu::None || c.Menu == CommandMenu::Bar
+                      ? nullptr
+                      : FMenus[static_cast<std::size_t>(c.Menu)];
+    QToolBar* bar = c.Bar == CommandBar::Main      ? ToolBar1
+                    : c.Bar == CommandBar::Effects ? ToolBar2
+                    : c.Bar == CommandBar::Tools   ? ToolBar3
+                                                   : nullptr;
+    if (menu && !menu->isEmpty() && (c.Before == Separator::Menu || c.Before == Separator::Both))
+        menu->addSeparator();
+    if (bar && !bar->actions().isEmpty() &&
+        (c.Before == Separator::Bar || c.Before == Separator::Both))
+        bar->addSeparator();
 
-    // Edit.
-    Cofnij1 = AddItem(Edycja1, "Cofnij1", QStringLiteral("Cofnij"), QStringLiteral("Ctrl+Z"),
-                      &TForm1::ToolButton20Click, QStringLiteral("Cofnij|Cofa ostatnią operację"));
-    Powtrz1 =
-        AddItem(Edycja1, "Powtrz1", QStringLiteral("Powtórz"), QStringLiteral("Ctrl+Y"),
-                &TForm1::ToolButton23Click, QStringLiteral("Powtórz|Powtarza cofniętą operację"));
-    Edycja1->addSeparator();
-    Kopiuj1 =
-        AddItem(Edycja1, "Kopiuj1", QStringLiteral("&Kopiuj"), QStringLiteral("Ctrl+C"),
-                &TForm1::ToolButton19Click, QStringLiteral("Kopiuj|Kopiuje obrazek do schowka"));
-    Wklej1 = AddItem(Edycja1, "Wklej1", QStringLiteral("&Wklej"), QStringLiteral("Ctrl+V"),
-                     &TForm1::ToolButton21Click, QStringLiteral("Wklej|Wkleja obrazek ze schowka"));
-    Wytnij1 =
-        AddItem(Edycja1, "Wytnij1", QStringLiteral("Wy&tnij"), QStringLiteral("Ctrl+X"),
-                &TForm1::ToolButton47Click, QStringLiteral("Wytnij|Wycina obrazek do schowka"));
+    const QString caption = QString::fromUtf8(c.Caption);
+    QAction* action = nullptr;
+    QMenu* opened = nullptr;
+    if (c.Opens != CommandMenu::None) {
+        opened = c.Menu == CommandMenu::Bar ? menuBar()->addMenu(caption)
+                 : menu                     ? menu->addMenu(caption)
+                                            : new QMenu(this);
+        opened->setObjectName(QLatin1String(c.Item));
+        FMenus[static_cast<std::size_t>(c.Opens)] = opened;
+        // A drop-down of a button alone: the button's action carries the hint, the picture and
+        // the enabled state.
+        action = menu || c.Menu == CommandMenu::Bar ? opened->menuAction() : new QAction(this);
+    } else {
+        action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(c.Item));
+        if (*c.Shortcut) {
+            action->setShortcut(QKeySequence(QString::fromUtf8(c.Shortcut)));
+            // The shortcut works also while its menu is hidden.
+            addAction(action);
+        }
+        connect(action, &QAction::triggered, this, [this, &c] { Trigger(c); });
+        menu->addAction(action);
+    }
+    SetHint(action, QString::fromStdString(c.Hint));
+    if (*c.Picture) action->setIcon(CommandIcon(QLatin1String(c.Picture)));
+    if (c.Menu == CommandMenu::Tools) {
+        action->setCheckable(true);
+        action->setActionGroup(FToolGroup);
+    }
+    if (*c.Button) {
+        QToolButton* button = AddButton(bar, c.Button, action);
+        if (c.Bar == CommandBar::Tools) button->setFixedSize(24, 24);
+        if (opened) {
+            button->setMenu(opened);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    switch (c.Enabled) {
+    case Availability::Always:
+        break;
+    case Availability::WithDocument:
+        (c.Menu == CommandMenu::Bar ? FDocumentMenus : FDocumentActions).push_back(action);
+        break;
+    case Availability::OwnRule:
+        action->setEnabled(false);
+        break;
+    }
+}
 
-    // Image: the rotation items come from the effect table.
-    Obr1 = Obraz1->addMenu(QStringLiteral("&Obróć"));
-    Obr1->setObjectName(QStringLiteral("Obr1"));
-    Obraz1->addSeparator();
+void TForm1::Trigger(const Command& c) {
+    if (c.RefusedWhileRoutine && FRoutineRunning) return;
+    if (c.OnDocument) {
+        if (TChild* child = ActiveChild()) c.OnDocument(*this, *child);
+    } else if (c.OnFrame) {
+        c.OnFrame(*this);
+    }
+}
 
-    // Window and help.
-    Ssiadujco1 = AddItem(Okno1, "Ssiadujco1", QStringLiteral("&Sąsiadująco"), QString(),
-                         &TForm1::Ssiadujco1Click);
-    Kaskada1 =
-        AddItem(Okno1, "Kaskada1", QStringLiteral("&Kaskada"), QString(), &TForm1::Kaskada1Click);
-    Uporzdkuj1 = AddItem(Okno1, "Uporzdkuj1", QStringLiteral("&Uporządkuj"), QString(),
-                         &TForm1::Uporzdkuj1Click);
-    Tematypomocy1 =
-        AddItem(Pomoc1, "Tematypomocy1", QStringLiteral("Te&maty pomocy"), QStringLiteral("F1"),
-                &TForm1::Tematypomocy1Click, QStringLiteral("Pomoc|Kliknij aby uzyskać pomoc"));
-    Pomoc1->addSeparator();
-    OProgramie1 = AddItem(
-        Pomoc1, "OProgramie1", QStringLiteral("&O Programie..."), QStringLiteral("Alt+O"),
-        &TForm1::OProgramie1Click,
-        QStringLiteral("O Programie...|Kliknij aby dowiedzieć się więcej o programie Rasto"));
-
-    // Every command's picture comes from DressMainWindow, by the command's object name.
-
-    // ToolBar1: New, Open, Save | Print | Undo, Redo | Copy, Paste, Cut | Help, About.
-    ToolButton1 = AddButton(ToolBar1, "ToolButton1", Nowy1);
-    ToolButton3 = AddButton(ToolBar1, "ToolButton3", Otwrz1);
-    ToolButton15 = AddButton(ToolBar1, "ToolButton15", Zapisz1);
-    ToolBar1->addSeparator();
-    ToolButton17 = AddButton(ToolBar1, "ToolButton17", Drukuj1);
-    ToolBar1->addSeparator();
-    ToolButton20 = AddButton(ToolBar1, "ToolButton20", Cofnij1);
-    ToolButton23 = AddButton(ToolBar1, "ToolButton23", Powtrz1);
-    ToolBar1->addSeparator();
-    ToolButton19 = AddButton(ToolBar1, "ToolButton19", Kopiuj1);
-    ToolButton21 = AddButton(ToolBar1, "ToolButton21", Wklej1);
-    ToolButton47 = AddButton(ToolBar1, "ToolButton47", Wytnij1);
-    ToolBar1->addSeparator();
-    ToolButton49 = AddButton(ToolBar1, "ToolButton49", Tematypomocy1);
-    ToolButton50 = AddButton(ToolBar1, "ToolButton50", OProgramie1);
-
-    CreateEffectCommands();
-    CreateToolCommands();
+QAction* TForm1::CommandAction(const char* item) const {
+    return findChild<QAction*>(QLatin1String(item), Qt::FindDirectChildrenOnly);
 }
 
 void TForm1::CreateSidePanels() {
@@ -496,32 +468,28 @@ void TForm1::SetBrushColor(TColor color) {
     if (TChild* c = ActiveChild()) c->Picture().State().Brush.Color = color;
 }
 
+void TForm1::SetDocumentCommands(bool enabled) {
+    for (QAction* a : FDocumentActions) a->setEnabled(enabled);
+    for (QAction* a : FDocumentMenus) a->setVisible(enabled);
+}
+
 void TForm1::EnableDocumentCommands() {
-    for (QAction* a : FToolActions) a->setEnabled(true);
-    for (QAction* a : FEffectActions) a->setEnabled(true);
-    for (QMenu* m : {Efekty1, Okno1, Narzdzia1, Obraz1}) m->menuAction()->setVisible(true);
-    for (QAction* a : {Zapisz1, Zapiszjako1, Drukuj1}) a->setEnabled(true);
-    Eksportuj1->menuAction()->setEnabled(true);
+    SetDocumentCommands(true);
 }
 
 void TForm1::ResetToNoDocument() {
-    for (QAction* a : FToolActions) a->setEnabled(false);
-    for (QAction* a : FEffectActions) a->setEnabled(false);
+    SetDocumentCommands(false);
     PenSize->hide();
     ElipRect->hide();
     SetPanelText(2, QString());
     SetPanelText(1, QString());
-    ToolButton4->setChecked(true);
     ToolButton4Click();
-    for (QAction* a : {Zapisz1, Zapiszjako1, Drukuj1}) a->setEnabled(false);
-    Eksportuj1->menuAction()->setEnabled(false);
     SetUndoRedo(false, false);
-    for (QMenu* m : {Efekty1, Okno1, Narzdzia1, Obraz1}) m->menuAction()->setVisible(false);
 }
 
 void TForm1::SetUndoRedo(bool undo, bool redo) {
-    Cofnij1->setEnabled(undo);
-    Powtrz1->setEnabled(redo);
+    CommandAction("Cofnij1")->setEnabled(undo);
+    CommandAction("Powtrz1")->setEnabled(redo);
 }
 
 void TForm1::UpdateUndoCommands() {
@@ -601,9 +569,9 @@ QAction* TForm1::AltShortcutItem(const QKeyEvent* e) const {
 
 void TForm1::Timer1Timer() {
     const int count = DocumentCount();
-    for (QAction* a : {Kopiuj1, Wytnij1}) a->setEnabled(count >= 1);
+    for (const char* item : {"Kopiuj1", "Wytnij1"}) CommandAction(item)->setEnabled(count >= 1);
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    Wklej1->setEnabled(data && data->hasImage());
+    CommandAction("Wklej1")->setEnabled(data && data->hasImage());
     if (TChild* c = count >= 1 ? ActiveChild() : nullptr) {
         SetPanelText(4, c->Modified ? QStringLiteral("Modified") : QString());
         SetPanelText(5, QStringLiteral("Obraz: [X: %1px, Y: %2px]").arg(c->WymX).arg(c->WymY));

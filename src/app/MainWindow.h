@@ -1,13 +1,16 @@
 // TForm1: the multiple-document frame. It owns what all documents share: the selected tool, the
 // pen and brush swatches, the floating option panels, the status bar, the one-step undo and redo,
-// the clipboard transfer bitmap and the error report. Every command is a handler of this window
-// acting on the active document window; with no document open such a command does nothing.
+// the clipboard transfer bitmap and the error report.
 //
-// Each command is one QAction shared by its menu item and its tool button, so enabling, hints
-// and triggering happen once. Controls are members named as the program names them (ToolButton20,
-// Cofnij1, PenSizeBar), also as object names, so tests find them with findChild.
+// Its menus, tool bars and commands come from the command table (Commands.h): each command is one
+// QAction shared by its menu item and its tool button, so enabling, hints and triggering happen
+// once, and the table's row decides when it runs. A handler is named as the program names it
+// (ToolButton20Click); one that acts on a document is given the active one. Controls are private
+// members named as the program names them (PenSizeBar), also as object names, by which tests find
+// them.
 #pragma once
 
+#include "Commands.h"
 #include "document/Undo.h"
 #include "formats/Codec.h"
 #include "raster/Bitmap.h"
@@ -17,11 +20,14 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
@@ -43,6 +49,7 @@ class TExTrackBar;
 class TOImg;
 class TPrintForm;
 class TTextForm;
+struct Command;
 struct EffectCommand;
 
 // The screen pictures are shown on, as decoders need it, read from the primary screen. Qt's
@@ -108,8 +115,6 @@ public:
     ToolId CurrentTool() const { return FCurrentTool; }
     void SetCurrentTool(ToolId tool) { FCurrentTool = tool; }
     const DragState& Drag() const { return FDrag; }
-    // The tool's button and menu item.
-    QAction* ToolAction(ToolId tool) const;
     // A document's press, move and release on its picture, in image pixels.
     void ToolPress(TChild& child, Point at, Qt::MouseButton button);
     void ToolMove(TChild& child, Point at);
@@ -124,82 +129,26 @@ public:
     // True while a floating panel is dragged by its caption strip.
     bool PanelDragging() const { return FPanelDrag; }
 
-    // Frame and bars.
-    QMdiArea* ClientArea = nullptr;
-    QToolBar* ToolBar1 = nullptr;
-    QToolBar* ToolBar2 = nullptr;
-    QToolBar* ToolBar3 = nullptr;
-    TALStatusBar* StatusBar = nullptr;
-    QTimer* Timer1 = nullptr;
-    TANewFrm* ANewFrm = nullptr;     // the New image dialog, made once
-    TPrintForm* PrintForm = nullptr; // the print dialog, made once
-    // The text tool's dialog, made once.
-    TTextForm* TextForm = nullptr;
-
-    // Menus.
-    QMenu* Plik1 = nullptr;
-    QMenu* Edycja1 = nullptr;
-    QMenu* Obraz1 = nullptr;
-    QMenu* Efekty1 = nullptr;
-    QMenu* Narzdzia1 = nullptr;
-    QMenu* Okno1 = nullptr;
-    QMenu* Pomoc1 = nullptr;
-    QMenu* Eksportuj1 = nullptr;
-    QMenu* Obr1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-
-    // Commands: each shared by its menu item and, where it has one, its tool button.
-    QAction *Nowy1 = nullptr, *Otwrz1 = nullptr, *Zapisz1 = nullptr, *Zapiszjako1 = nullptr;
-    QAction *DoJPEGFile1 = nullptr, *Drukuj1 = nullptr, *Zamknij1 = nullptr;
-    QAction *Cofnij1 = nullptr, *Powtrz1 = nullptr, *Kopiuj1 = nullptr, *Wklej1 = nullptr,
-            *Wytnij1 = nullptr;
-    QAction* Wyczy1 = nullptr;
-    QAction *Ssiadujco1 = nullptr, *Kaskada1 = nullptr, *Uporzdkuj1 = nullptr;
-    QAction *Tematypomocy1 = nullptr, *OProgramie1 = nullptr;
-
-    // Buttons of ToolBar1 and the colour-depth button; each shows its command's action.
-    QToolButton *ToolButton1 = nullptr, *ToolButton3 = nullptr, *ToolButton15 = nullptr;
-    QToolButton *ToolButton17 = nullptr, *ToolButton20 = nullptr, *ToolButton23 = nullptr;
-    QToolButton *ToolButton19 = nullptr, *ToolButton21 = nullptr, *ToolButton47 = nullptr;
-    QToolButton *ToolButton49 = nullptr, *ToolButton50 = nullptr, *ToolButton46 = nullptr;
-    QToolButton* ToolButton4 = nullptr; // the arrow
-
-    // Right-hand panel.
-    TOImg* Palette1 = nullptr;
-    QFrame* PenColor = nullptr;
-    QFrame* BrushColor = nullptr;
-    QFrame* AColorPanel = nullptr;
-    QLabel *RValue = nullptr, *GValue = nullptr, *BValue = nullptr;
-
-    // Floating option panels.
-    QFrame* PenSize = nullptr;
-    QLabel* OCapt = nullptr;
-    TExTrackBar* PenSizeBar = nullptr;
-    QLabel* WPenSize = nullptr;
-    QFrame* ElipRect = nullptr;
-    QLabel* Label4 = nullptr;
-    QComboBox* PenStyleBox = nullptr;
-    QComboBox* BrushStyleBox = nullptr;
-
-public slots:
+    // The commands' handlers. Those given a document act on it; the command table runs them on the
+    // active one, and none of them while an effect routine runs.
     // File.
     void ToolButton1Click();
     void ToolButton3Click();
-    void ToolButton15Click();
-    void Zapiszjako1Click();
-    void DoJPEGFile1Click();
-    void ToolButton17Click();
+    void ToolButton15Click(TChild& child);
+    void Zapiszjako1Click(TChild& child);
+    void DoJPEGFile1Click(TChild& child);
+    void ToolButton17Click(TChild& child);
     void Zamknij1Click();
     // Edit.
-    void ToolButton20Click();
-    void ToolButton23Click();
-    void ToolButton19Click();
+    void ToolButton20Click(TChild& child);
+    void ToolButton23Click(TChild& child);
+    void ToolButton19Click(TChild& child);
     void ToolButton21Click();
-    void ToolButton47Click();
+    void ToolButton47Click(TChild& child);
     // Image.
-    void Wyczy1Click();
-    void ColorDepthClick(int depthIndex); // N32bit1Click ... N1bit1Click
-    void RunEffect(const EffectCommand& command);
+    void Wyczy1Click(TChild& child);
+    void ColorDepthClick(TChild& child, int depthIndex); // N32bit1Click ... N1bit1Click
+    void RunEffect(TChild& child, const EffectCommand& command);
     // Tools.
     void ToolButton4Click();
     // The selection handler of every tool's button and menu item.
@@ -225,12 +174,52 @@ public slots:
 
     void Timer1Timer();
 
+    // A command as its menu item, button or shortcut runs it: nothing while a routine runs when
+    // the row refuses that, nothing without an active document when it acts on one; then its
+    // handler. The item's enabled state is not asked.
+    void Trigger(const Command& command);
+
+    // What the tools read of the option panels: the size slider's position, and the styles
+    // chosen for the final shape (none when the list's text matches no item).
+    int SliderPosition() const;
+    std::optional<PenStyle> ShapePenStyle() const;
+    std::optional<BrushStyle> ShapeBrushStyle() const;
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override; // FormClose
 
 private:
+    // Frame and bars.
+    QMdiArea* ClientArea = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolBar* ToolBar3 = nullptr;
+    TALStatusBar* StatusBar = nullptr;
+    QTimer* Timer1 = nullptr;
+    TANewFrm* ANewFrm = nullptr;     // the New image dialog, made once
+    TPrintForm* PrintForm = nullptr; // the print dialog, made once
+    // The text tool's dialog, made once.
+    TTextForm* TextForm = nullptr;
+
+    // Right-hand panel.
+    TOImg* Palette1 = nullptr;
+    QFrame* PenColor = nullptr;
+    QFrame* BrushColor = nullptr;
+    QFrame* AColorPanel = nullptr;
+    QLabel *RValue = nullptr, *GValue = nullptr, *BValue = nullptr;
+
+    // Floating option panels.
+    QFrame* PenSize = nullptr;
+    QLabel* OCapt = nullptr;
+    TExTrackBar* PenSizeBar = nullptr;
+    QLabel* WPenSize = nullptr;
+    QFrame* ElipRect = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* PenStyleBox = nullptr;
+    QComboBox* BrushStyleBox = nullptr;
+
     // What Open and the JPEG optimizer decode for.
     const DisplayFacts FDisplay = ScreenDisplayFacts();
     TColor FPenColor = clBlack;
@@ -244,24 +233,27 @@ private:
     Bitmap FClipBitmap;
     bool FPanelDrag = false;
     QPoint FPanelDragStart;
-    // The commands of ToolBar2 (effects and the colour depth), enabled with the first document.
-    std::vector<QAction*> FEffectActions;
-    // The tools of ToolBar3 and the "&Narzędzia" menu, in their order.
-    std::vector<QAction*> FToolActions;
+    // The menus of the command table, by CommandMenu.
+    std::array<QMenu*, kCommandMenuCount> FMenus{};
+    // The commands enabled only while a document is open, and the menus shown only then.
+    std::vector<QAction*> FDocumentActions;
+    std::vector<QAction*> FDocumentMenus;
+    // The tools' actions are one group: pressing one raises the others.
+    QActionGroup* FToolGroup = nullptr;
 
     void FormCreate();
     void CreateMenusAndBars();
-    void CreateEffectCommands();
-    void CreateToolCommands();
+    // The menu, item, button and picture of one row of the command table.
+    void AddCommand(const Command& command);
     void CreateSidePanels();
     void CreateFloatingPanels();
     void CreateStatusBar();
-    // A command: its action (object name `name`) in `menu`, its shortcut working also while the
-    // menu is hidden. A handler of nullptr leaves the connection to the caller.
-    QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QString& shortcut,
-                     void (TForm1::*handler)(), const QString& hint = QString());
+    // The action of the command whose menu item has this object name.
+    QAction* CommandAction(const char* item) const;
+    QAction* ToolAction(ToolId tool) const;
     // The tool button of a command: a button named `name` in `bar` showing `action`.
     QToolButton* AddButton(QToolBar* bar, const char* name, QAction* action);
+    void SetDocumentCommands(bool enabled);
     void SetUndoRedo(bool undo, bool redo);
     void ShowPickedColor(TColor color);
     TColor PalettePixel(QPoint pos) const;

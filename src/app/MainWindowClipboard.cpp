@@ -37,27 +37,22 @@ Bitmap ClipboardPicture() {
 
 } // namespace
 
-void TForm1::ToolButton19Click() {
-    TChild* child = ActiveChild();
-    if (!child || FRoutineRunning) return;
-    Guarded([&] { CopyToClipboard(FClipBitmap, child->Picture()); });
+void TForm1::ToolButton19Click(TChild& child) {
+    Guarded([&] { CopyToClipboard(FClipBitmap, child.Picture()); });
 }
 
-void TForm1::ToolButton47Click() {
-    TChild* child = ActiveChild();
-    if (!child || FRoutineRunning) return;
+void TForm1::ToolButton47Click(TChild& child) {
     Guarded([&] {
-        CopyToClipboard(FClipBitmap, child->Picture());
+        CopyToClipboard(FClipBitmap, child.Picture());
         // White in the picture's own format (the palette colour nearest to white), with no undo
         // snapshot: Undo goes back past the cut to the last command that took one.
-        FillBitmap(child->Picture(), clWhite);
-        child->Modified = true;
-        child->PictureChanged();
+        FillBitmap(child.Picture(), clWhite);
+        child.Modified = true;
+        child.PictureChanged();
     });
 }
 
 void TForm1::ToolButton21Click() {
-    if (FRoutineRunning) return;
     Guarded([&] {
         // The picture is complete before its window is made; the clipboard keeps its contents.
         Bitmap picture = ClipboardPicture();

@@ -49,7 +49,6 @@ DisplayFacts ScreenDisplayFacts() {
 }
 
 void TForm1::ToolButton1Click() {
-    if (FRoutineRunning) return;
     ANewFrm->exec();
     ReturnFocus(this);
 }
@@ -105,7 +104,6 @@ bool TForm1::SaveDocument(TChild* child) {
 }
 
 void TForm1::ToolButton3Click() {
-    if (FRoutineRunning) return;
     Guarded([this] {
         auto name = AppDialogs().OpenFileName(this, OpenDialogFilters());
         if (!name) return;
@@ -113,19 +111,15 @@ void TForm1::ToolButton3Click() {
     });
 }
 
-void TForm1::ToolButton15Click() {
-    TChild* child = ActiveChild();
-    if (!child || FRoutineRunning) return;
-    Guarded([&] { SaveDocument(child); });
+void TForm1::ToolButton15Click(TChild& child) {
+    Guarded([&] { SaveDocument(&child); });
 }
 
-void TForm1::Zapiszjako1Click() {
-    TChild* child = ActiveChild();
-    if (!child || FRoutineRunning) return;
+void TForm1::Zapiszjako1Click(TChild& child) {
     Guarded([&] {
         auto name = AppDialogs().SaveFileName(this, SaveDialogFilters(), DefaultSaveFilter(),
                                               SaveDialogSuffix());
-        if (name) SaveAs(child, *name);
+        if (name) SaveAs(&child, *name);
     });
 }
 

@@ -9,16 +9,14 @@
 
 namespace rasto {
 
-void TForm1::ToolButton17Click() {
-    TChild* child = ActiveChild();
-    if (!child || FRoutineRunning) return;
+void TForm1::ToolButton17Click(TChild& child) {
     PrintForm->exec();
     ReturnFocus(this);
     if (!PrintForm->ok->isChecked()) return;
     // Unchecked before printing, so that a failed print does not make the next cancel print.
     PrintForm->ok->setChecked(false);
     Guarded([&] {
-        PrintPicture(PrintForm->Printer(), child->Picture(), child->windowTitle(),
+        PrintPicture(PrintForm->Printer(), child.Picture(), child.windowTitle(),
                      PrintForm->Portrait(), PrintForm->CopyCount(), PrintForm->Centred());
     });
 }

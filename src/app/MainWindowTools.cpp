@@ -1,5 +1,5 @@
-// TForm1: the tools bar and the "&Narzędzia" menu, built from the tool table; the selection of a
-// tool, the size slider, and the window side of the tools' press, move and release.
+// TForm1: the selection of a tool, the size slider, and the window side of the tools' press, move
+// and release.
 #include "MainWindow.h"
 
 #include "ChildU.h"
@@ -12,13 +12,9 @@
 #include "ui/TextFormU.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QMenu>
-#include <QToolBar>
-#include <QToolButton>
 
 namespace rasto {
 
@@ -63,17 +59,9 @@ public:
     void SetBrushColor(TColor c) override { FForm.SetBrushColor(c); }
     void ShowColor(TColor c) override { FForm.ShowToolColor(c); }
     TColor ShownColor() const override { return FForm.ToolColorShown(); }
-    int SliderPosition() const override { return FForm.PenSizeBar->value(); }
-    std::optional<PenStyle> ShapePenStyle() const override {
-        const int i = FForm.PenStyleBox->findText(FForm.PenStyleBox->currentText());
-        if (i < 0) return std::nullopt;
-        return PenStyleItems()[static_cast<std::size_t>(i)].Style;
-    }
-    std::optional<BrushStyle> ShapeBrushStyle() const override {
-        const int i = FForm.BrushStyleBox->findText(FForm.BrushStyleBox->currentText());
-        if (i < 0) return std::nullopt;
-        return BrushStyleItems()[static_cast<std::size_t>(i)].Style;
-    }
+    int SliderPosition() const override { return FForm.SliderPosition(); }
+    std::optional<PenStyle> ShapePenStyle() const override { return FForm.ShapePenStyle(); }
+    std::optional<BrushStyle> ShapeBrushStyle() const override { return FForm.ShapeBrushStyle(); }
     std::string ZoomText() const override { return FChild.Edit1.toStdString(); }
     void SetZoomText(const std::string& text) override {
         FChild.Edit1 = QString::fromStdString(text);
@@ -97,36 +85,8 @@ private:
 
 } // namespace
 
-void TForm1::CreateToolCommands() {
-    ToolBar3 = new QToolBar(QStringLiteral("ToolBar3"), this);
-    ToolBar3->setObjectName(QStringLiteral("ToolBar3"));
-    ToolBar3->setOrientation(Qt::Vertical);
-    ToolBar3->setMovable(false);
-    ToolBar3->setFloatable(false);
-    ToolBar3->setIconSize(QSize(16, 16));
-    // The buttons are one group: pressing one raises the others.
-    auto* group = new QActionGroup(this);
-    group->setExclusive(true);
-    for (const ToolInfo& t : Tools()) {
-        QAction* action = AddItem(
-            Narzdzia1, t.MenuItem, QString::fromUtf8(t.Caption), QString(), nullptr,
-            QString::fromUtf8(t.ShortHint) + QLatin1Char('|') + QString::fromUtf8(t.LongHint));
-        action->setCheckable(true);
-        action->setActionGroup(group);
-        const ToolId id = t.Id;
-        connect(action, &QAction::triggered, this, [this, id] { SelectTool(id); });
-        QToolButton* button = AddButton(ToolBar3, t.Button, action);
-        button->setFixedSize(24, 24);
-        FToolActions.push_back(action);
-    }
-    ToolButton4 = findChild<QToolButton*>(QLatin1String(Tool(ToolId::tlArrow).Button));
-    FToolActions.front()->setChecked(true);
-}
-
 QAction* TForm1::ToolAction(ToolId tool) const {
-    for (QAction* a : FToolActions)
-        if (a->objectName() == QLatin1String(rasto::Tool(tool).MenuItem)) return a;
-    return nullptr;
+    return CommandAction(rasto::Tool(tool).MenuItem);
 }
 
 void TForm1::ToolButton4Click() {
@@ -166,6 +126,22 @@ void TForm1::PenSizeBarChange() {
     PenSizeBar->setMaximum(Tool(FCurrentTool).SliderMaximum);
     WPenSize->setText(QStringLiteral("%1 px").arg(PenSizeBar->value()));
     if (TChild* c = ActiveChild()) c->Picture().State().Pen.Width = PenSizeBar->value();
+}
+
+int TForm1::SliderPosition() const {
+    return PenSizeBar->value();
+}
+
+std::optional<PenStyle> TForm1::ShapePenStyle() const {
+    const int i = PenStyleBox->findText(PenStyleBox->currentText());
+    if (i < 0) return std::nullopt;
+    return PenStyleItems()[static_cast<std::size_t>(i)].Style;
+}
+
+std::optional<BrushStyle> TForm1::ShapeBrushStyle() const {
+    const int i = BrushStyleBox->findText(BrushStyleBox->currentText());
+    if (i < 0) return std::nullopt;
+    return BrushStyleItems()[static_cast<std::size_t>(i)].Style;
 }
 
 void TForm1::TakeToolSnapshot(TChild& child) {

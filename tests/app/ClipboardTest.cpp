@@ -59,7 +59,7 @@ protected:
         QApplication::clipboard()->clear();
     }
     void Paste() { Form->ToolButton21Click(); }
-    bool UndoEnabled() const { return Form->ToolButton20->isEnabled(); }
+    bool UndoEnabled() const { return Button("ToolButton20")->isEnabled(); }
 };
 
 class CopyPasteFormats : public ClipboardTest, public ::testing::WithParamInterface<FormatCase> {};
@@ -67,7 +67,7 @@ class CopyPasteFormats : public ClipboardTest, public ::testing::WithParamInterf
 TEST_P(CopyPasteFormats, CopyThenPasteMakesAModifiedDeviceCopy) {
     const Bitmap source = Stripes(13, 7, GetParam().format);
     TChild* original = WithPicture(source);
-    Form->ToolButton19Click();
+    Form->ToolButton19Click(Active());
 
     // Copy changes nothing in the document.
     EXPECT_TRUE(SamePicture(original->Picture(), source));
@@ -88,8 +88,8 @@ TEST_P(CopyPasteFormats, CopyThenPasteMakesAModifiedDeviceCopy) {
     EXPECT_EQ(pasted->ImageSize(), QSize(13, 7));
     ExpectSameColours(pasted->Picture(), source);
     // The document commands are on, as after New.
-    EXPECT_TRUE(Form->ToolButton17->isEnabled());
-    EXPECT_TRUE(Form->Okno1->menuAction()->isVisible());
+    EXPECT_TRUE(Button("ToolButton17")->isEnabled());
+    EXPECT_TRUE(Menu("Okno1")->menuAction()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(, CopyPasteFormats, ::testing::ValuesIn(kFormats),
@@ -101,7 +101,7 @@ TEST_F(ClipboardTest, CopyOfAZoomedDocumentIsAtTrueSize) {
     d->Edit1 = QStringLiteral("4,0");
     d->SizeImageToZoom();
     ASSERT_EQ(d->ImageSize(), QSize(36, 20));
-    Form->ToolButton19Click();
+    Form->ToolButton19Click(Active());
     ExpectImageColours(ClipboardImage(), source);
     Paste();
     EXPECT_EQ(Form->ActiveChild()->ImageSize(), QSize(9, 5));
@@ -123,7 +123,7 @@ TEST_F(ClipboardTest, CutOnAPalettePictureFillsWithTheEntryNearestToWhite) {
     d->Edit1 = QStringLiteral("2,0");
     d->SizeImageToZoom();
 
-    Form->ToolButton47Click();
+    Form->ToolButton47Click(Active());
     const Bitmap& cut = d->Picture();
     EXPECT_EQ(cut.Format(), PixelFormat::Bit8);
     EXPECT_EQ(cut.GetPalette(), palette);
@@ -145,11 +145,12 @@ TEST_F(ClipboardTest, CutOnAPalettePictureFillsWithTheEntryNearestToWhite) {
 TEST_F(ClipboardTest, UndoAfterCutGoesBackToTheLastCommandBeforeIt) {
     const Bitmap source = Stripes(5, 5, PixelFormat::Bit24);
     TChild* d = WithPicture(source);
-    Form->RunEffect(*FindEffectByButton("ToolButton28")); // negative, with its undo snapshot
+    // Negative, with its undo snapshot.
+    Form->RunEffect(Active(), *FindEffectByButton("ToolButton28"));
     const Bitmap negative = d->Picture();
-    Form->ToolButton47Click();
+    Form->ToolButton47Click(Active());
     ExpectImageColours(ClipboardImage(), negative);
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_TRUE(SamePicture(d->Picture(), source));
 }
 
@@ -216,7 +217,7 @@ TEST_F(ClipboardTest, NothingIsPastedWithoutAPictureOfSomeSize) {
     Paste();
     EXPECT_EQ(Form->DocumentCount(), 0);
     EXPECT_TRUE(Dialogs.Errors.empty());
-    EXPECT_FALSE(Form->ToolButton17->isEnabled());
+    EXPECT_FALSE(Button("ToolButton17")->isEnabled());
 }
 
 TEST_F(ClipboardTest, APictureBeyondTheLimitsIsReportedAndMakesNoWindow) {
@@ -233,8 +234,8 @@ TEST_F(ClipboardTest, APictureBeyondTheLimitsIsReportedAndMakesNoWindow) {
 
 TEST_F(ClipboardTest, CopyAndCutWithNoDocumentLeaveTheClipboardAlone) {
     QApplication::clipboard()->setText(QStringLiteral("kept"));
-    Form->ToolButton19Click();
-    Form->ToolButton47Click();
+    Trigger("Kopiuj1");
+    Trigger("Wytnij1");
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasImage());
     EXPECT_TRUE(Form->ClipBitmap().Empty());
@@ -251,7 +252,7 @@ TEST_F(ClipboardTest, ShortcutsReachTheCommands) {
     Form->Timer1Timer(); // and Paste the clipboard
     QTest::keyClick(Form.get(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(Form->DocumentCount(), 2);
-    Form->ClientArea->setActiveSubWindow(d);
+    ClientArea->setActiveSubWindow(d);
     QTest::keyClick(Form.get(), Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(d->Picture().Pixel(1, 1), clWhite);
 }
@@ -260,7 +261,7 @@ TEST_F(ClipboardTest, ShortcutsReachTheCommands) {
 
 class WindowCommandsTest : public ShellTest {
 protected:
-    QSize Area() const { return Form->ClientArea->viewport()->size(); }
+    QSize Area() const { return ClientArea->viewport()->size(); }
 };
 
 TEST_F(WindowCommandsTest, WithOneDocumentEachActsOnThatWindowOnly) {

@@ -122,8 +122,8 @@ protected:
     bool PasteTurns(bool enabled) {
         return QTest::qWaitFor(
             [&] {
-                return Form->ToolButton21->isEnabled() == enabled &&
-                       Form->Wklej1->isEnabled() == enabled;
+                return Button("ToolButton21")->isEnabled() == enabled &&
+                       Item("Wklej1")->isEnabled() == enabled;
             },
             5000);
     }
@@ -152,7 +152,7 @@ TEST_P(OtherProgramsPicture, PastesAsADocumentWithTheSamePixels) {
 
     Offer(bytes, QString::fromLatin1(GetParam().mime));
     ASSERT_TRUE(PasteTurns(true));
-    Form->Wklej1->trigger();
+    Item("Wklej1")->trigger();
     ASSERT_EQ(Form->DocumentCount(), 1);
     TChild* d = Form->ActiveChild();
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Nowy_1"));
@@ -175,7 +175,7 @@ TEST_F(X11ClipboardTest, TheEditorsCopyReadsBackInOtherPrograms) {
             const QRgb q = source.pixel(x, y);
             d->Picture().SetPixel(x, y, RGB(qRed(q), qGreen(q), qBlue(q)));
         }
-    Form->ToolButton19Click();
+    Form->ToolButton19Click(Active());
 
     const QList<QByteArray> targets = Read(QStringLiteral("TARGETS")).split('\n');
     EXPECT_TRUE(targets.contains("image/png"));

@@ -207,7 +207,7 @@ TEST_F(ShellTest, CancelInThePromptKeepsTheWindowAndItsPicture) {
     ASSERT_EQ(Form->DocumentCount(), 1);
     EXPECT_TRUE(d->Modified);
     EXPECT_EQ(d->Picture().Pixel(0, 0), clRed);
-    EXPECT_TRUE(Form->Efekty1->menuAction()->isVisible());
+    EXPECT_TRUE(Menu("Efekty1")->menuAction()->isVisible());
 }
 
 TEST_F(ShellTest, CancellingTheSaveDialogAfterYesKeepsTheWindow) {
@@ -254,7 +254,7 @@ TEST_F(ShellTest, FailedSaveInThePromptKeepsTheWindowUnderANewName) {
 // ---- New image end to end ---------------------------------------------------------------------
 
 TEST_F(ShellTest, NewDialogMakesThePictureOfTheChosenTypeAndColour) {
-    TANewFrm* dlg = Form->ANewFrm;
+    TANewFrm* dlg = Find<TANewFrm>("ANewFrm");
     ASSERT_NE(dlg, nullptr);
     Dialogs.Colors = {clRed};
     QTimer::singleShot(0, dlg, [dlg] {
@@ -273,7 +273,7 @@ TEST_F(ShellTest, NewDialogMakesThePictureOfTheChosenTypeAndColour) {
     EXPECT_TRUE(d->Modified);
     EXPECT_EQ(d->Picture().Format(), PixelFormat::Bit1);
     EXPECT_TRUE(SamePicture(d->Picture(), MakeNewPicture(64, 48, 0, clRed)));
-    EXPECT_TRUE(Form->Efekty1->menuAction()->isVisible());
+    EXPECT_TRUE(Menu("Efekty1")->menuAction()->isVisible());
 
     // Shown again, it keeps its values; Cancel makes nothing.
     int width = 0;
@@ -287,11 +287,11 @@ TEST_F(ShellTest, NewDialogMakesThePictureOfTheChosenTypeAndColour) {
 }
 
 TEST_F(ShellTest, CancelledNewDialogLeavesEverythingAsItWas) {
-    TANewFrm* dlg = Form->ANewFrm;
+    TANewFrm* dlg = Find<TANewFrm>("ANewFrm");
     QTimer::singleShot(0, dlg, [dlg] { dlg->Button2->click(); });
     Form->ToolButton1Click();
     EXPECT_EQ(Form->DocumentCount(), 0);
-    EXPECT_FALSE(Form->Efekty1->menuAction()->isVisible());
+    EXPECT_FALSE(Menu("Efekty1")->menuAction()->isVisible());
     EXPECT_FALSE(Item("Zapisz1")->isEnabled());
 }
 
@@ -327,9 +327,10 @@ TEST_F(ShellTest, ShortcutsWorkWhileADocumentHasTheFocus) {
     TChild* d = New(8, 8);
     d->ScrollBox1->setFocus();
     bool shown = false;
-    QTimer::singleShot(0, Form->ANewFrm, [&] {
-        shown = Form->ANewFrm->isVisible();
-        Form->ANewFrm->Button2->click();
+    TANewFrm* dlg = Find<TANewFrm>("ANewFrm");
+    QTimer::singleShot(0, dlg, [&] {
+        shown = dlg->isVisible();
+        dlg->Button2->click();
     });
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(),
                     Qt::Key_N, Qt::ControlModifier);

@@ -31,10 +31,18 @@ Bitmap Gradient(int w, int h, PixelFormat f = PixelFormat::Device) {
 
 class EditTest : public ShellTest {
 protected:
-    bool UndoOn() const { return Form->ToolButton20->isEnabled() && Form->Cofnij1->isEnabled(); }
-    bool RedoOn() const { return Form->ToolButton23->isEnabled() && Form->Powtrz1->isEnabled(); }
-    bool UndoOff() const { return !Form->ToolButton20->isEnabled() && !Form->Cofnij1->isEnabled(); }
-    bool RedoOff() const { return !Form->ToolButton23->isEnabled() && !Form->Powtrz1->isEnabled(); }
+    bool UndoOn() const {
+        return Button("ToolButton20")->isEnabled() && Item("Cofnij1")->isEnabled();
+    }
+    bool RedoOn() const {
+        return Button("ToolButton23")->isEnabled() && Item("Powtrz1")->isEnabled();
+    }
+    bool UndoOff() const {
+        return !Button("ToolButton20")->isEnabled() && !Item("Cofnij1")->isEnabled();
+    }
+    bool RedoOff() const {
+        return !Button("ToolButton23")->isEnabled() && !Item("Powtrz1")->isEnabled();
+    }
 };
 
 TEST_F(EditTest, EffectFrameSelectsTheArrowTakesTheSnapshotAndMarksModified) {
@@ -42,11 +50,11 @@ TEST_F(EditTest, EffectFrameSelectsTheArrowTakesTheSnapshotAndMarksModified) {
     TChild* d = WithPicture(before);
     Form->SetCurrentTool(ToolId::tlFill);
     Button("ToolButton7")->setChecked(true);
-    Form->PenSize->show();
-    Form->RunEffect(Effect("ToolButton28")); // negative
+    PenSize->show();
+    Form->RunEffect(Active(), Effect("ToolButton28")); // negative
     EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
-    EXPECT_FALSE(Form->PenSize->isVisible());
+    EXPECT_FALSE(PenSize->isVisible());
     EXPECT_TRUE(d->Modified);
     EXPECT_TRUE(UndoOn());
     EXPECT_TRUE(RedoOff());
@@ -60,7 +68,7 @@ TEST_F(EditTest, EffectFrameSelectsTheArrowTakesTheSnapshotAndMarksModified) {
     const QRgb shown = d->Image->grab().toImage().pixel(2, 1);
     EXPECT_EQ(RGB(qRed(shown), qGreen(shown), qBlue(shown)), d->Picture().Pixel(2, 1));
 
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_TRUE(SamePicture(d->Picture(), before));
     EXPECT_TRUE(d->Modified); // undo leaves the flag alone
     EXPECT_TRUE(UndoOff());
@@ -70,7 +78,7 @@ TEST_F(EditTest, EffectFrameSelectsTheArrowTakesTheSnapshotAndMarksModified) {
 TEST_F(EditTest, AFailingRoutineIsReportedAndLeavesThePictureAndFlagAlone) {
     // An empty picture (a 0-byte BMP opens as one): Light has no row to measure.
     TChild* d = WithPicture(Bitmap());
-    Form->RunEffect(Effect("ToolButton26"));
+    Form->RunEffect(Active(), Effect("ToolButton26"));
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
     EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Scan line index out of range."));
     EXPECT_FALSE(d->Modified);
@@ -82,7 +90,7 @@ TEST_F(EditTest, AFailingRoutineIsReportedAndLeavesThePictureAndFlagAlone) {
 TEST_F(EditTest, AClearThatFailsLeavesThePictureAndFlagAlone) {
     // Its device-format copy would pass the limit of pixel data.
     TChild* d = WithPicture(Bitmap(17000, 17000, PixelFormat::Bit1));
-    Form->Wyczy1->trigger();
+    Item("Wyczy1")->trigger();
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
     EXPECT_FALSE(d->Modified);
     EXPECT_EQ(d->Picture().Format(), PixelFormat::Bit1);
@@ -99,12 +107,12 @@ TEST_F(EditTest, UndoAndRedoWorkWithoutFreeMemory) {
     d->Picture().SetPixel(0, 0, clRed);
     const Bitmap changed = d->Picture();
     const Bitmap original = Form->Undo().UndoBitmap();
-    const auto underCap = [&](void (TForm1::*command)(), const Bitmap& shown, const Bitmap& kept,
-                              bool undoOn) {
+    const auto underCap = [&](void (TForm1::*command)(TChild&), const Bitmap& shown,
+                              const Bitmap& kept, bool undoOn) {
         {
             MemoryCap cap(8u << 20);
             ASSERT_TRUE(cap.Active());
-            (Form.get()->*command)();
+            (Form.get()->*command)(*d);
         }
         EXPECT_TRUE(Dialogs.Errors.empty());
         EXPECT_TRUE(SamePicture(d->Picture(), shown));
@@ -120,25 +128,25 @@ TEST_F(EditTest, UndoAndRedoWorkWithoutFreeMemory) {
 TEST_F(EditTest, UndoAndRedoAlternateBetweenTheSameTwoPictures) {
     const Bitmap a = Gradient(5, 3);
     TChild* d = WithPicture(a);
-    Form->RunEffect(Effect("ToolButton31")); // remove red
+    Form->RunEffect(Active(), Effect("ToolButton31")); // remove red
     const Bitmap b = d->Picture();
     ASSERT_FALSE(SamePicture(a, b));
     for (int round = 0; round < 3; ++round) {
-        Form->ToolButton20Click();
+        Form->ToolButton20Click(Active());
         EXPECT_TRUE(SamePicture(d->Picture(), a)) << round;
-        Form->ToolButton20Click(); // disabled now: no change
+        Form->ToolButton20Click(Active()); // disabled now: no change
         EXPECT_TRUE(SamePicture(d->Picture(), a)) << round;
-        Form->ToolButton23Click();
+        Form->ToolButton23Click(Active());
         EXPECT_TRUE(SamePicture(d->Picture(), b)) << round;
         EXPECT_TRUE(UndoOn());
         EXPECT_TRUE(RedoOff());
     }
     // A new change after Undo makes the undone picture unreachable.
-    Form->ToolButton20Click();
-    Form->RunEffect(Effect("ToolButton28"));
+    Form->ToolButton20Click(Active());
+    Form->RunEffect(Active(), Effect("ToolButton28"));
     EXPECT_TRUE(RedoOff());
-    Form->ToolButton23Click();
-    Form->ToolButton20Click();
+    Form->ToolButton23Click(Active());
+    Form->ToolButton20Click(Active());
     EXPECT_TRUE(SamePicture(d->Picture(), a));
 }
 
@@ -151,13 +159,13 @@ TEST_F(EditTest, UndoOfARotationRestoresSizeAndSizesTheImageByTheZoom) {
     const Case cases[] = {{"1,5", 3, 2, QSize(4, 3)}, {"0,5", 5, 2, QSize(2, 1)}};
     for (const Case& c : cases) {
         TChild* d = WithPicture(Gradient(c.Width, c.Height, PixelFormat::Bit24));
-        Form->RunEffect(Effect("ToolButton40")); // rotate left
+        Form->RunEffect(Active(), Effect("ToolButton40")); // rotate left
         EXPECT_EQ(d->WymX, c.Height);
         EXPECT_EQ(d->WymY, c.Width);
         EXPECT_EQ(d->Picture().Format(), PixelFormat::Device);
         EXPECT_EQ(d->ImageSize(), QSize(c.Height, c.Width));
         d->Edit1 = QString::fromLatin1(c.Zoom);
-        Form->ToolButton20Click();
+        Form->ToolButton20Click(Active());
         EXPECT_EQ(d->WymX, c.Width) << c.Zoom;
         EXPECT_EQ(d->WymY, c.Height) << c.Zoom;
         EXPECT_EQ(d->Picture().Format(), PixelFormat::Bit24);
@@ -168,7 +176,7 @@ TEST_F(EditTest, UndoOfARotationRestoresSizeAndSizesTheImageByTheZoom) {
 
 TEST_F(EditTest, RotationCentresTheRotatedPicture) {
     TChild* d = WithPicture(Gradient(200, 100));
-    Form->RunEffect(Effect("ToolButton41"));
+    Form->RunEffect(Active(), Effect("ToolButton41"));
     EXPECT_EQ(d->WymX, 100);
     EXPECT_EQ(d->WymY, 200);
     const QSize box = d->ScrollBox1->size();
@@ -196,7 +204,7 @@ TEST_F(EditTest, LightenKeepsTheFormatAndItsShortcutWorksWithTheMenuClosed) {
 TEST_F(EditTest, LinesUseThePenSwatchColour) {
     TChild* d = WithPicture(Bitmap(3, 5));
     Form->SetPenColor(clRed);
-    Form->RunEffect(Effect("ToolButton54"));
+    Form->RunEffect(Active(), Effect("ToolButton54"));
     for (int y = 0; y < 5; ++y)
         EXPECT_EQ(d->Picture().Pixel(1, y), y % 2 == 0 ? clRed : clWhite) << y;
 }
@@ -205,24 +213,24 @@ TEST_F(EditTest, UndoBelongsToTheDocumentItWasTakenIn) {
     TChild* a = WithPicture(Gradient(4, 4));
     TChild* b = WithPicture(Gradient(2, 3));
     const Bitmap bBefore = b->Picture();
-    Form->ClientArea->setActiveSubWindow(a);
-    Form->RunEffect(Effect("ToolButton28"));
+    ClientArea->setActiveSubWindow(a);
+    Form->RunEffect(Active(), Effect("ToolButton28"));
     EXPECT_TRUE(UndoOn());
-    Form->ClientArea->setActiveSubWindow(b);
+    ClientArea->setActiveSubWindow(b);
     EXPECT_TRUE(UndoOff());
     EXPECT_TRUE(RedoOff());
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_TRUE(SamePicture(b->Picture(), bBefore));
     EXPECT_EQ(b->WymX, 2);
-    Form->ClientArea->setActiveSubWindow(a);
+    ClientArea->setActiveSubWindow(a);
     EXPECT_TRUE(UndoOn());
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_TRUE(SamePicture(a->Picture(), Gradient(4, 4)));
 }
 
 TEST_F(EditTest, NewDocumentEmptiesTheSnapshotsAndDisablesBoth) {
     TChild* a = WithPicture(Gradient(4, 4));
-    Form->RunEffect(Effect("ToolButton28"));
+    Form->RunEffect(Active(), Effect("ToolButton28"));
     ASSERT_TRUE(UndoOn());
     TChild* b = New(3, 3, 4, clRed);
     EXPECT_TRUE(UndoOff());
@@ -230,16 +238,16 @@ TEST_F(EditTest, NewDocumentEmptiesTheSnapshotsAndDisablesBoth) {
     EXPECT_TRUE(Form->Undo().UndoBitmap().Empty());
     QApplication::setActiveWindow(Form.get());
     QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_EQ(b->WymX, 3);
     EXPECT_EQ(b->Picture().Pixel(0, 0), clRed);
-    Form->ClientArea->setActiveSubWindow(a);
+    ClientArea->setActiveSubWindow(a);
     EXPECT_TRUE(UndoOff()); // the old step is gone for good
 }
 
 TEST_F(EditTest, ClosingTheLastDocumentDisablesBoth) {
     TChild* a = WithPicture(Gradient(4, 4));
-    Form->RunEffect(Effect("ToolButton2"));
+    Form->RunEffect(Active(), Effect("ToolButton2"));
     a->Modified = false;
     a->close();
     Settle();
@@ -275,7 +283,7 @@ TEST_P(DepthTest, ItemConvertsAndUndoBringsTheColoursBack) {
     EXPECT_EQ(Form->CurrentTool(), ToolId::tlBrush); // the tool stays
     EXPECT_EQ(Form->PanelText(3), QString());
     EXPECT_TRUE(UndoOn());
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_TRUE(SamePicture(d->Picture(), before));
 }
 
@@ -285,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Items, DepthTest, ::testing::ValuesIn(kDepths),
 TEST_F(EditTest, SameDepthStillTakesTheSnapshotAndMarksModified) {
     const Bitmap before = Gradient(3, 3, PixelFormat::Bit24);
     TChild* d = WithPicture(before);
-    Form->ColorDepthClick(1);
+    Form->ColorDepthClick(Active(), 1);
     EXPECT_TRUE(SamePicture(d->Picture(), before));
     EXPECT_TRUE(d->Modified);
     EXPECT_TRUE(UndoOn());
@@ -296,19 +304,19 @@ TEST_F(EditTest, ClearFillsWithTheBrushColourInTheDeviceFormat) {
     TChild* d = WithPicture(before);
     Form->SetBrushColor(clRed);
     Form->SetCurrentTool(ToolId::tlAirbrush);
-    Form->Wyczy1->trigger();
+    Item("Wyczy1")->trigger();
     EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
     EXPECT_EQ(d->Picture().Format(), PixelFormat::Device);
     for (int y = 0; y < 6; ++y) EXPECT_EQ(d->Picture().Pixel(0, y), clRed);
     EXPECT_EQ(d->WymY, 6);
     EXPECT_TRUE(d->Modified);
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_TRUE(SamePicture(d->Picture(), before));
 }
 
 TEST_F(EditTest, ModifiedAfterAnEffectMakesCloseAsk) {
     TChild* d = WithPicture(Gradient(2, 2));
-    Form->RunEffect(Effect("ToolButton35"));
+    Form->RunEffect(Active(), Effect("ToolButton35"));
     Dialogs.Answers = {Dialogs::Answer::No};
     EXPECT_TRUE(d->close());
     EXPECT_EQ(Dialogs.Questions.size(), 1u);
@@ -333,7 +341,7 @@ TEST_F(EditTest, WhileAnEffectRunsTheWindowShowsThePictureAsItWas) {
             d->Image->repaint();
             during = d->Image->grab(visible).toImage();
         });
-        Form->RunEffect(Effect(button));
+        Form->RunEffect(Active(), Effect(button));
         if (during.isNull()) GTEST_SKIP() << "the routine finished before the window breathed";
         EXPECT_TRUE(changedMeanwhile) << "the routine had not yet changed the picture";
         EXPECT_EQ(during, before);
@@ -346,7 +354,7 @@ TEST_F(EditTest, WhileARoutineRunsClosingAndOtherChangesWait) {
     // A picture large enough for the routine to let the window breathe several times.
     TChild* d = WithPicture(Bitmap(1500, 1500));
     TChild* other = WithPicture(Gradient(3, 3));
-    Form->ClientArea->setActiveSubWindow(d);
+    ClientArea->setActiveSubWindow(d);
     int pumps = 0;
     bool closed = true, closedMain = true;
     QString status;
@@ -358,14 +366,14 @@ TEST_F(EditTest, WhileARoutineRunsClosingAndOtherChangesWait) {
             status = Form->PanelText(3);
             closed = d->close();
             closedMain = Form->close();
-            Form->ColorDepthClick(6);
-            Form->ToolButton20Click();
-            Form->ClientArea->setActiveSubWindow(other);
-            Form->Wyczy1Click();
+            Trigger("N1bit1");
+            Trigger("Cofnij1");
+            ClientArea->setActiveSubWindow(other);
+            Trigger("Wyczy1");
         }
     });
     pump.start();
-    Form->RunEffect(Effect("ToolButton24")); // blur more
+    Form->RunEffect(Active(), Effect("ToolButton24")); // blur more
     pump.stop();
     if (pumps == 0) GTEST_SKIP() << "the routine finished before the window breathed";
     EXPECT_EQ(status, QStringLiteral("Processing... [Blur More]"));

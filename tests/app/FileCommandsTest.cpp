@@ -52,7 +52,7 @@ TEST_F(FileCommandsTest, DialogsOfferTheirFilters) {
 
     New(2, 2);
     Dialogs.SaveNames = {std::nullopt};
-    Form->Zapiszjako1Click();
+    Form->Zapiszjako1Click(Active());
     EXPECT_EQ(Dialogs.SaveFilters, Dialogs.OpenFilters.mid(1));
     EXPECT_EQ(Dialogs.SaveFilters.at(Dialogs.SaveDefaultFilter), QStringLiteral("Bitmaps (*.bmp)"));
     EXPECT_EQ(Dialogs.SaveSuffix, QStringLiteral("bmp"));
@@ -73,7 +73,7 @@ TEST_F(FileCommandsTest, OpenedBmpKeepsItsFormatAndIsNotModified) {
     EXPECT_EQ(d->WymX, 5);
     EXPECT_EQ(d->WymY, 4);
     EXPECT_EQ(d->ImageSize(), QSize(5, 4));
-    EXPECT_TRUE(Form->Efekty1->menuAction()->isVisible());
+    EXPECT_TRUE(Menu("Efekty1")->menuAction()->isVisible());
     EXPECT_TRUE(Item("Zapisz1")->isEnabled());
 }
 
@@ -125,8 +125,8 @@ TEST_P(BadOpenTest, FailsWithTheFixedTextAndLeavesNoWindow) {
     EXPECT_EQ(Form->DocumentCount(), 1);
     EXPECT_EQ(Form->ActiveChild(), other);
     // The other document's commands and its undo step are as they were.
-    EXPECT_TRUE(Form->Efekty1->menuAction()->isVisible());
-    EXPECT_TRUE(Form->ToolButton20->isEnabled());
+    EXPECT_TRUE(Menu("Efekty1")->menuAction()->isVisible());
+    EXPECT_TRUE(Button("ToolButton20")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadOpenTest, ::testing::ValuesIn(kBadOpens),
@@ -136,7 +136,7 @@ TEST_F(FileCommandsTest, FailedOpenWithoutDocumentsKeepsTheCommandsOff) {
     Dialogs.OpenNames = {Path("nothing.gif")};
     Form->ToolButton3Click();
     EXPECT_EQ(Form->DocumentCount(), 0);
-    EXPECT_FALSE(Form->Efekty1->menuAction()->isVisible());
+    EXPECT_FALSE(Menu("Efekty1")->menuAction()->isVisible());
     EXPECT_FALSE(Item("Zapisz1")->isEnabled());
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
 }
@@ -145,7 +145,7 @@ TEST_F(FileCommandsTest, SavingANewPictureAsksForANameThenUsesIt) {
     TChild* d = New(4, 3, 2, clMaroon);
     const QString path = Path("b.bmp");
     Dialogs.SaveNames = {path};
-    Form->ToolButton15Click();
+    Form->ToolButton15Click(Active());
     EXPECT_EQ(Dialogs.SaveAsked, 1);
     EXPECT_EQ(d->windowTitle(), path);
     EXPECT_FALSE(d->Modified);
@@ -158,7 +158,7 @@ TEST_F(FileCommandsTest, SavingANewPictureAsksForANameThenUsesIt) {
     const QByteArray first = ReadAll(path);
     d->Picture().SetPixel(0, 0, clWhite);
     d->Modified = true;
-    Form->ToolButton15Click();
+    Form->ToolButton15Click(Active());
     EXPECT_EQ(Dialogs.SaveAsked, 1);
     EXPECT_FALSE(d->Modified);
     EXPECT_NE(ReadAll(path), first);
@@ -170,9 +170,9 @@ TEST_F(FileCommandsTest, SaveUnderAnUnknownExtensionFailsAndLosesTheName) {
     TChild* d = New(2, 2);
     const QString path = Path("a.bmp");
     Dialogs.SaveNames = {path, Path("b.png")};
-    Form->Zapiszjako1Click();
+    Form->Zapiszjako1Click(Active());
     ASSERT_EQ(d->windowTitle(), path);
-    Form->Zapiszjako1Click();
+    Form->Zapiszjako1Click(Active());
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Nowy_2"));
     EXPECT_TRUE(d->Modified);
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(FileCommandsTest, DocumentWhoseFileWasDeletedSavesThroughTheDialog) {
     Form->ToolButton3Click();
     ASSERT_TRUE(QFile::remove(path));
     Dialogs.SaveNames = {Path("new.bmp")};
-    Form->ToolButton15Click();
+    Form->ToolButton15Click(Active());
     EXPECT_EQ(Dialogs.SaveAsked, 1);
     EXPECT_EQ(Form->ActiveChild()->windowTitle(), Path("new.bmp"));
     EXPECT_FALSE(QFile::exists(path));
@@ -210,7 +210,7 @@ TEST_F(FileCommandsTest, FileNamedLikeTheCaptionInTheCurrentFolderIsUsed) {
     ASSERT_TRUE(QDir::setCurrent(Dir.path()));
     QFile(Path("Nowy_1")).open(QIODevice::WriteOnly);
     TChild* d = New(2, 2);
-    Form->ToolButton15Click(); // no dialog: the name exists, and its empty extension fails
+    Form->ToolButton15Click(Active()); // no dialog: the name exists, and its empty extension fails
     QDir::setCurrent(saved);
     EXPECT_EQ(Dialogs.SaveAsked, 0);
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(FileCommandsTest, UndoAfterSavingLeavesTheDocumentUnmodified) {
     Form->TakeUndoSnapshot();
     d->Picture().SetPixel(0, 0, clBlack);
     Form->SaveAs(d, Path("u.bmp"));
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_EQ(d->Picture().Pixel(0, 0), clWhite);
     EXPECT_FALSE(d->Modified);
     EXPECT_TRUE(d->close()); // asks nothing

@@ -143,8 +143,8 @@ TEST_F(ShellTest, ToolBarsHoldEveryButtonInOrderWithSeparators) {
         ASSERT_NE(bar, nullptr) << c.Bar;
         EXPECT_EQ(Describe(bar), Split(c.Buttons)) << c.Bar;
     }
-    EXPECT_EQ(Form->ToolBar3->orientation(), Qt::Vertical);
-    EXPECT_EQ(Button("ToolButton46")->menu(), Form->PopupMenu1);
+    EXPECT_EQ(Find<QToolBar>("ToolBar3")->orientation(), Qt::Vertical);
+    EXPECT_EQ(Button("ToolButton46")->menu(), Menu("PopupMenu1"));
 }
 
 // A button and its menu item are one command: the button shows the item's action, so a click
@@ -196,7 +196,7 @@ TEST_F(ShellTest, ShortcutsBelongToTheirItemsOnly) {
 TEST_F(ShellTest, CaptionIsTheApplicationTitle) {
     EXPECT_EQ(Form->windowTitle(), TForm1::AppTitle());
     EXPECT_TRUE(TForm1::AppTitle().startsWith(QStringLiteral("Rasto 0.2 \"beta\" by ")));
-    EXPECT_EQ(Form->ClientArea->background().color(), QColor(128, 128, 128));
+    EXPECT_EQ(ClientArea->background().color(), QColor(128, 128, 128));
 }
 
 // ---- the enabling table -----------------------------------------------------------------------
@@ -215,11 +215,11 @@ protected:
     void ExpectDocumentCommands(bool on) {
         for (const char* b : kDocumentButtons) EXPECT_EQ(Button(b)->isEnabled(), on) << b;
         for (const char* i : kDocumentItems) EXPECT_EQ(Item(i)->isEnabled(), on) << i;
-        EXPECT_EQ(Form->Eksportuj1->menuAction()->isEnabled(), on);
+        EXPECT_EQ(Menu("Eksportuj1")->menuAction()->isEnabled(), on);
         for (const char* m : kDocumentMenus)
             EXPECT_EQ(Form->findChild<QMenu*>(QLatin1String(m))->menuAction()->isVisible(), on)
                 << m;
-        for (QToolBar* bar : {Form->ToolBar2, Form->ToolBar3})
+        for (QToolBar* bar : {Find<QToolBar>("ToolBar2"), Find<QToolBar>("ToolBar3")})
             for (QToolButton* b : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
                 if (b->objectName().startsWith(QStringLiteral("ToolButton"))) {
                     EXPECT_EQ(b->isEnabled(), on) << b->objectName().toStdString();
@@ -248,8 +248,8 @@ TEST_F(EnablingTest, AtStartOnlyTheCommandsWithoutADocumentWork) {
     EXPECT_FALSE(Button("ToolButton21")->isEnabled());
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
     EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
-    EXPECT_FALSE(Form->PenSize->isVisible());
-    EXPECT_FALSE(Form->ElipRect->isVisible());
+    EXPECT_FALSE(PenSize->isVisible());
+    EXPECT_FALSE(ElipRect->isVisible());
 }
 
 TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
@@ -271,7 +271,7 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
     // Some tool state the reset must undo.
     Form->SetCurrentTool(ToolId::tlFill);
     Button("ToolButton7")->setChecked(true);
-    Form->PenSize->show();
+    PenSize->show();
     Form->SetPanelText(1, QStringLiteral("3 x 4"));
     a->Modified = false;
     ASSERT_TRUE(a->close());
@@ -281,7 +281,7 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
     ExpectUndoRedo(false, false);
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
     EXPECT_EQ(Form->CurrentTool(), ToolId::tlArrow);
-    EXPECT_FALSE(Form->PenSize->isVisible());
+    EXPECT_FALSE(PenSize->isVisible());
     EXPECT_EQ(Form->PanelText(1), QString());
     EXPECT_EQ(Form->PanelText(2), QString());
     Form->Timer1Timer();
@@ -291,8 +291,8 @@ TEST_F(EnablingTest, FirstDocumentEnablesAndLastCloseResets) {
 TEST_F(EnablingTest, RealTimerDisablesCopyWithinHalfASecondOfTheLastClose) {
     // The half second is the timer's period; the waits below are generous so that a loaded
     // machine running many tests at once does not fail them.
-    EXPECT_EQ(Form->Timer1->interval(), 500);
-    EXPECT_TRUE(Form->Timer1->isActive());
+    EXPECT_EQ(Timer1->interval(), 500);
+    EXPECT_TRUE(Timer1->isActive());
     TChild* a = New(3, 3);
     QTRY_VERIFY_WITH_TIMEOUT(Button("ToolButton19")->isEnabled(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(Form->PanelText(4), QStringLiteral("Modified"), 5000);
@@ -308,13 +308,9 @@ TEST_F(EnablingTest, ShortcutsOfDocumentCommandsDoNothingWithoutADocument) {
     QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(Form.get(), Qt::Key_L, Qt::ControlModifier);
     QTest::keyClick(Form.get(), Qt::Key_D, Qt::ControlModifier);
-    // The handlers themselves stop when no document is open.
-    Form->ToolButton20Click();
-    Form->ToolButton23Click();
-    Form->Wyczy1Click();
-    Form->ColorDepthClick(0);
-    Form->ToolButton15Click();
-    Form->Zapiszjako1Click();
+    // The commands themselves stop when no document is open, enabled or not.
+    for (const char* item : {"Cofnij1", "Powtrz1", "Wyczy1", "N32bit1", "Zapisz1", "Zapiszjako1"})
+        Trigger(item);
     EXPECT_EQ(Form->DocumentCount(), 0);
     ExpectUndoRedo(false, false);
     EXPECT_TRUE(Dialogs.Errors.empty());
@@ -338,7 +334,7 @@ TEST_F(EnablingTest, PasteFollowsTheClipboardOnly) {
 // ---- status bar -------------------------------------------------------------------------------
 
 TEST_F(ShellTest, StatusPanelsFollowTheActiveDocument) {
-    EXPECT_EQ(Form->StatusBar->kPanelWidths, (std::array<int, 6>{300, 80, 40, 150, 50, 50}));
+    EXPECT_EQ(StatusBar->kPanelWidths, (std::array<int, 6>{300, 80, 40, 150, 50, 50}));
     TChild* a = New(200, 100);
     EXPECT_EQ(Form->PanelText(2), QStringLiteral("100%"));
     Form->Timer1Timer();
@@ -350,8 +346,8 @@ TEST_F(ShellTest, StatusPanelsFollowTheActiveDocument) {
 
     TChild* b = New(7, 9);
     b->Edit1 = QStringLiteral("2,5");
-    Form->ClientArea->setActiveSubWindow(a);
-    Form->ClientArea->setActiveSubWindow(b);
+    ClientArea->setActiveSubWindow(a);
+    ClientArea->setActiveSubWindow(b);
     EXPECT_EQ(Form->PanelText(2), QStringLiteral("250%"));
     Form->Timer1Timer();
     EXPECT_EQ(Form->PanelText(5), QStringLiteral("Obraz: [X: 7px, Y: 9px]"));
@@ -370,13 +366,13 @@ TEST_F(ShellTest, PointerPositionGoesThroughTheZoomAndLeavingResetsIt) {
     Form->Palette1MouseMove(QPoint(61, 3));
     c->ImageMouseLeave();
     EXPECT_EQ(Form->PanelText(1), QStringLiteral("-- x --"));
-    EXPECT_EQ(Form->RValue->text(), QStringLiteral("--"));
-    EXPECT_EQ(Form->AColorPanel->palette().color(QPalette::Window), QColor(128, 128, 128));
+    EXPECT_EQ(RValue->text(), QStringLiteral("--"));
+    EXPECT_EQ(AColorPanel->palette().color(QPalette::Window), QColor(128, 128, 128));
 }
 
 TEST_F(ShellTest, HintOfAButtonUnderTheMouseFillsTheWholeBar) {
     New(4, 4);
-    QTest::mouseMove(Form->ClientArea, QPoint(50, 50));
+    QTest::mouseMove(ClientArea, QPoint(50, 50));
     EXPECT_FALSE(Form->SimplePanel());
     QTest::mouseMove(Button("ToolButton2"));
     EXPECT_TRUE(Form->SimplePanel());
@@ -385,9 +381,9 @@ TEST_F(ShellTest, HintOfAButtonUnderTheMouseFillsTheWholeBar) {
     EXPECT_FALSE(Form->SimplePanel());
     QTest::mouseMove(Button("ToolButton1"));
     EXPECT_EQ(Form->SimpleText(), QStringLiteral("Kliknij aby utworzyć nowy obrazek "));
-    QTest::mouseMove(Form->ClientArea, QPoint(60, 60));
+    QTest::mouseMove(ClientArea, QPoint(60, 60));
     EXPECT_FALSE(Form->SimplePanel());
-    EXPECT_TRUE(Form->StatusBar->Panel(5)->isVisible());
+    EXPECT_TRUE(StatusBar->Panel(5)->isVisible());
 }
 
 TEST_F(ShellTest, AppHintSwitchesBetweenOneTextAndSixPanels) {
@@ -403,55 +399,55 @@ TEST_F(ShellTest, AppHintSwitchesBetweenOneTextAndSixPanels) {
 // ---- palette and swatches ---------------------------------------------------------------------
 
 TEST_F(ShellTest, PaletteReadoutShowsThePixelUnderTheMouse) {
-    QTest::mouseMove(Form->Palette1, QPoint(0, 40));
-    EXPECT_EQ(Form->RValue->text(), QStringLiteral("0"));
-    EXPECT_EQ(Form->GValue->text(), QStringLiteral("0"));
-    EXPECT_EQ(Form->BValue->text(), QStringLiteral("0"));
-    QTest::mouseMove(Form->Palette1, QPoint(61, 80));
-    EXPECT_EQ(Form->RValue->text(), QStringLiteral("255"));
-    EXPECT_EQ(Form->BValue->text(), QStringLiteral("255"));
+    QTest::mouseMove(Palette1, QPoint(0, 40));
+    EXPECT_EQ(RValue->text(), QStringLiteral("0"));
+    EXPECT_EQ(GValue->text(), QStringLiteral("0"));
+    EXPECT_EQ(BValue->text(), QStringLiteral("0"));
+    QTest::mouseMove(Palette1, QPoint(61, 80));
+    EXPECT_EQ(RValue->text(), QStringLiteral("255"));
+    EXPECT_EQ(BValue->text(), QStringLiteral("255"));
     // Red at the top, fully saturated in the middle column.
-    QTest::mouseMove(Form->Palette1, QPoint(31, 0));
-    EXPECT_EQ(Form->RValue->text(), QStringLiteral("255"));
-    EXPECT_EQ(Form->GValue->text(), QStringLiteral("0"));
+    QTest::mouseMove(Palette1, QPoint(31, 0));
+    EXPECT_EQ(RValue->text(), QStringLiteral("255"));
+    EXPECT_EQ(GValue->text(), QStringLiteral("0"));
     const TColor c = PaletteColor(31, 0);
-    EXPECT_EQ(Form->AColorPanel->palette().color(QPalette::Window),
+    EXPECT_EQ(AColorPanel->palette().color(QPalette::Window),
               QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-    QTest::mouseMove(Form->ClientArea, QPoint(5, 5));
-    EXPECT_EQ(Form->RValue->text(), QStringLiteral("--"));
-    EXPECT_EQ(Form->GValue->text(), QStringLiteral("--"));
-    EXPECT_EQ(Form->AColorPanel->palette().color(QPalette::Window), QColor(128, 128, 128));
+    QTest::mouseMove(ClientArea, QPoint(5, 5));
+    EXPECT_EQ(RValue->text(), QStringLiteral("--"));
+    EXPECT_EQ(GValue->text(), QStringLiteral("--"));
+    EXPECT_EQ(AColorPanel->palette().color(QPalette::Window), QColor(128, 128, 128));
 }
 
 TEST_F(ShellTest, PaletteButtonsSetPenBrushOrNothing) {
     TChild* c = New(4, 4);
     const QPoint at(31, 0);
     const TColor red = PaletteColor(31, 0);
-    QTest::mouseClick(Form->Palette1, Qt::MiddleButton, {}, at);
+    QTest::mouseClick(Palette1, Qt::MiddleButton, {}, at);
     EXPECT_EQ(Form->CurrentPenColor(), clBlack);
     EXPECT_EQ(Form->CurrentBrushColor(), clWhite);
-    QTest::mouseClick(Form->Palette1, Qt::RightButton, {}, at);
+    QTest::mouseClick(Palette1, Qt::RightButton, {}, at);
     EXPECT_EQ(Form->CurrentPenColor(), clBlack);
     EXPECT_EQ(Form->CurrentBrushColor(), red);
     EXPECT_EQ(c->Picture().State().Brush.Color, red);
     EXPECT_EQ(c->Picture().State().Pen.Color, clBlack);
-    QTest::mouseClick(Form->Palette1, Qt::LeftButton, {}, QPoint(0, 1)); // (0, 0) means the centre
+    QTest::mouseClick(Palette1, Qt::LeftButton, {}, QPoint(0, 1)); // (0, 0) means the centre
     EXPECT_EQ(Form->CurrentPenColor(), clBlack);
-    QTest::mouseClick(Form->Palette1, Qt::LeftButton, {}, QPoint(61, 0));
+    QTest::mouseClick(Palette1, Qt::LeftButton, {}, QPoint(61, 0));
     EXPECT_EQ(Form->CurrentPenColor(), clWhite);
     EXPECT_EQ(c->Picture().State().Pen.Color, clWhite);
-    EXPECT_EQ(Form->PenColor->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(PenColor->palette().color(QPalette::Window), QColor(255, 255, 255));
 }
 
 TEST_F(ShellTest, SwatchColourDialogStartsAtTheLastChosenColour) {
     TChild* c = New(4, 4);
     Dialogs.Colors = {clRed, std::nullopt, clLime};
-    QTest::mouseDClick(Form->PenColor, Qt::LeftButton);
+    QTest::mouseDClick(PenColor, Qt::LeftButton);
     EXPECT_EQ(Form->CurrentPenColor(), clRed);
     EXPECT_EQ(c->Picture().State().Pen.Color, clRed);
-    QTest::mouseDClick(Form->BrushColor, Qt::LeftButton); // cancelled
+    QTest::mouseDClick(BrushColor, Qt::LeftButton); // cancelled
     EXPECT_EQ(Form->CurrentBrushColor(), clWhite);
-    QTest::mouseDClick(Form->BrushColor, Qt::LeftButton);
+    QTest::mouseDClick(BrushColor, Qt::LeftButton);
     EXPECT_EQ(Form->CurrentBrushColor(), clLime);
     EXPECT_EQ(Form->CurrentPenColor(), clRed);
     EXPECT_EQ(Dialogs.ColorStarts, (std::vector<TColor>{clSilver, clRed, clRed}));
@@ -468,7 +464,7 @@ TEST_F(ShellTest, SwatchesWithoutADocumentChangeOnlyTheSwatch) {
 }
 
 TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutWhereDesigned) {
-    QWidget* panel = Form->PenColor->parentWidget()->parentWidget();
+    QWidget* panel = PenColor->parentWidget()->parentWidget();
     ASSERT_EQ(panel->objectName(), QStringLiteral("Panel1"));
     EXPECT_EQ(panel->width(), 74);
     struct Place {
@@ -478,10 +474,10 @@ TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutWhereDesigned) {
         std::optional<QPoint> At; // its fixed place in the panel
     };
     const Place places[] = {
-        {"Palette1", Form->Palette1, {62, 115}, std::nullopt},
-        {"PenColor", Form->PenColor, {37, 29}, QPoint(8, 132)},
-        {"BrushColor", Form->BrushColor, {37, 29}, QPoint(28, 148)},
-        {"AColorPanel", Form->AColorPanel, {49, 29}, std::nullopt},
+        {"Palette1", Palette1, {62, 115}, std::nullopt},
+        {"PenColor", PenColor, {37, 29}, QPoint(8, 132)},
+        {"BrushColor", BrushColor, {37, 29}, QPoint(28, 148)},
+        {"AColorPanel", AColorPanel, {49, 29}, std::nullopt},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.Name);
@@ -492,56 +488,54 @@ TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutWhereDesigned) {
     }
     // Where the swatches overlap, the pen swatch is the one on top.
     const QPoint overlap(30, 150);
-    EXPECT_EQ(panel->childAt(overlap), Form->PenColor);
+    EXPECT_EQ(panel->childAt(overlap), PenColor);
 }
 
 TEST_F(ShellTest, PaletteAndSwatchesShowThePickerCursor) {
     const QCursor& picker = ToolCursor(crPobCol);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{Form->Palette1, Form->PenColor, Form->BrushColor})
+    for (QWidget* w : std::initializer_list<QWidget*>{Palette1, PenColor, BrushColor})
         EXPECT_EQ(w->cursor().hotSpot(), picker.hotSpot()) << w->objectName().toStdString();
 }
 
 // ---- floating panels --------------------------------------------------------------------------
 
 TEST_F(ShellTest, CaptionStripsDragOnlyTheirOwnPanel) {
-    Form->PenSize->show();
-    Form->ElipRect->show();
-    EXPECT_EQ(Form->PenSize->geometry(), QRect(28, 132, 65, 53));
-    EXPECT_EQ(Form->ElipRect->geometry(), QRect(28, 288, 125, 105));
-    EXPECT_EQ(Form->OCapt->text(), QStringLiteral("Pen Size:"));
-    EXPECT_EQ(Form->Label4->text(), QStringLiteral("Ellipse or Rectangle:"));
-    EXPECT_EQ(Form->OCapt->height(), 13);
+    PenSize->show();
+    ElipRect->show();
+    EXPECT_EQ(PenSize->geometry(), QRect(28, 132, 65, 53));
+    EXPECT_EQ(ElipRect->geometry(), QRect(28, 288, 125, 105));
+    EXPECT_EQ(OCapt->text(), QStringLiteral("Pen Size:"));
+    EXPECT_EQ(Label4->text(), QStringLiteral("Ellipse or Rectangle:"));
+    EXPECT_EQ(OCapt->height(), 13);
 
-    QTest::mousePress(Form->OCapt, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(OCapt, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(Form->PanelDragging());
-    QTest::mouseMove(Form->OCapt, QPoint(25, 15));
-    QTest::mouseMove(Form->OCapt, QPoint(15, 10)); // the strip moved: (15,10) is 10, 5 back
-    QTest::mouseRelease(Form->OCapt, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(OCapt, QPoint(25, 15));
+    QTest::mouseMove(OCapt, QPoint(15, 10)); // the strip moved: (15,10) is 10, 5 back
+    QTest::mouseRelease(OCapt, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(Form->PanelDragging());
-    EXPECT_EQ(Form->PenSize->pos(), QPoint(28 + 20 + 10, 132 + 10 + 5));
-    EXPECT_EQ(Form->ElipRect->pos(), QPoint(28, 288));
+    EXPECT_EQ(PenSize->pos(), QPoint(28 + 20 + 10, 132 + 10 + 5));
+    EXPECT_EQ(ElipRect->pos(), QPoint(28, 288));
 
     // Moves without a press do nothing; the right button drags too, also out of the window.
-    QTest::mouseMove(Form->Label4, QPoint(30, 30));
-    EXPECT_EQ(Form->ElipRect->pos(), QPoint(28, 288));
-    QTest::mousePress(Form->Label4, Qt::RightButton, {}, QPoint(2, 2));
-    QTest::mouseMove(Form->Label4, QPoint(-500, 2));
-    QTest::mouseRelease(Form->Label4, Qt::RightButton, {}, QPoint(2, 2));
-    EXPECT_EQ(Form->ElipRect->pos(), QPoint(28 - 502, 288));
-    EXPECT_EQ(Form->PenSize->pos(), QPoint(58, 147));
+    QTest::mouseMove(Label4, QPoint(30, 30));
+    EXPECT_EQ(ElipRect->pos(), QPoint(28, 288));
+    QTest::mousePress(Label4, Qt::RightButton, {}, QPoint(2, 2));
+    QTest::mouseMove(Label4, QPoint(-500, 2));
+    QTest::mouseRelease(Label4, Qt::RightButton, {}, QPoint(2, 2));
+    EXPECT_EQ(ElipRect->pos(), QPoint(28 - 502, 288));
+    EXPECT_EQ(PenSize->pos(), QPoint(58, 147));
 }
 
 TEST_F(ShellTest, StyleBoxesListTheirItemsAndStartAtSolidAndClear) {
     QStringList pen, brush;
-    for (int i = 0; i < Form->PenStyleBox->count(); ++i) pen << Form->PenStyleBox->itemText(i);
-    for (int i = 0; i < Form->BrushStyleBox->count(); ++i)
-        brush << Form->BrushStyleBox->itemText(i);
+    for (int i = 0; i < PenStyleBox->count(); ++i) pen << PenStyleBox->itemText(i);
+    for (int i = 0; i < BrushStyleBox->count(); ++i) brush << BrushStyleBox->itemText(i);
     EXPECT_EQ(pen, Split("Clear,Dash,DashDot,DashDotDot,Dot,InsideFrame,Solid"));
     EXPECT_EQ(brush, Split("BDiagonal,Clear,Cross,DiagCross,FDiagonal,Horizontal,Solid,Vertical"));
-    EXPECT_EQ(Form->PenStyleBox->currentText(), QStringLiteral("Solid"));
-    EXPECT_EQ(Form->BrushStyleBox->currentText(), QStringLiteral("Clear"));
-    EXPECT_EQ(Form->WPenSize->text(), QStringLiteral("1 px"));
+    EXPECT_EQ(PenStyleBox->currentText(), QStringLiteral("Solid"));
+    EXPECT_EQ(BrushStyleBox->currentText(), QStringLiteral("Clear"));
+    EXPECT_EQ(WPenSize->text(), QStringLiteral("1 px"));
 }
 
 // ---- closing the program ----------------------------------------------------------------------
@@ -563,7 +557,7 @@ TEST_F(ShellTest, ClosingAsksEveryModifiedDocumentOnce) {
 TEST_F(ShellTest, CancelWhileTheProgramClosesKeepsItRunning) {
     TChild* first = New(3, 3);
     TChild* second = New(3, 3);
-    Form->ClientArea->setActiveSubWindow(first);
+    ClientArea->setActiveSubWindow(first);
     Dialogs.Answers = {Dialogs::Answer::Cancel};
     EXPECT_FALSE(Form->close());
     Settle();
@@ -600,7 +594,7 @@ TEST_F(ShellTest, WindowCommandsArrangeTheDocuments) {
     TChild* a = New(10, 10);
     TChild* b = New(10, 10);
     Form->Ssiadujco1Click();
-    const QSize area = Form->ClientArea->viewport()->size();
+    const QSize area = ClientArea->viewport()->size();
     EXPECT_FALSE(a->geometry().intersects(b->geometry()));
     EXPECT_EQ(a->width(), area.width());
     EXPECT_EQ(b->width(), area.width());

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(Folder.isValid());
-        Dialog = Form->PrintForm;
+        Dialog = Find<TPrintForm>("PrintForm");
         ASSERT_NE(Dialog, nullptr);
     }
 
@@ -68,7 +68,7 @@ protected:
             else
                 Dialog->reject();
         });
-        Form->ToolButton17Click();
+        Form->ToolButton17Click(Active());
     }
 
     // The first page rendered at 72 dpi.

@@ -3,15 +3,25 @@
 #pragma once
 
 #include "app/ChildU.h"
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "support/ModalWatchdog.h"
 #include "support/ScriptedDialogs.h"
 
+#include "ui/ALStatusBar.h"
+#include "ui/ExTrackBar.h"
+#include "ui/OImg.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFrame>
 #include <QImage>
+#include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -39,6 +49,30 @@ protected:
         Form->resize(1000, 760);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ClientArea = Find<QMdiArea>("ClientArea");
+        StatusBar = Find<TALStatusBar>("StatusBar");
+        Timer1 = Find<QTimer>("Timer1");
+        Palette1 = Find<TOImg>("Palette1");
+        PenColor = Find<QFrame>("PenColor");
+        BrushColor = Find<QFrame>("BrushColor");
+        AColorPanel = Find<QFrame>("AColorPanel");
+        RValue = Find<QLabel>("RValue");
+        GValue = Find<QLabel>("GValue");
+        BValue = Find<QLabel>("BValue");
+        PenSize = Find<QFrame>("PenSize");
+        ElipRect = Find<QFrame>("ElipRect");
+        // The caption strips by their panels: the about box has a Label4 of its own.
+        OCapt = PenSize->findChild<QLabel*>(QStringLiteral("OCapt"));
+        Label4 = ElipRect->findChild<QLabel*>(QStringLiteral("Label4"));
+        PenSizeBar = Find<TExTrackBar>("PenSizeBar");
+        WPenSize = Find<QLabel>("WPenSize");
+        PenStyleBox = Find<QComboBox>("PenStyleBox");
+        BrushStyleBox = Find<QComboBox>("BrushStyleBox");
+        for (QObject* control : std::initializer_list<QObject*>{
+                 ClientArea, StatusBar, Timer1, Palette1, PenColor, BrushColor, AColorPanel, RValue,
+                 GValue, BValue, PenSize, ElipRect, OCapt, Label4, PenSizeBar, WPenSize,
+                 PenStyleBox, BrushStyleBox})
+            ASSERT_NE(control, nullptr);
     }
 
     void TearDown() override {
@@ -70,10 +104,37 @@ protected:
         return Form->findChild<QToolButton*>(QLatin1String(name));
     }
     QAction* Item(const char* name) const { return Form->findChild<QAction*>(QLatin1String(name)); }
+    // A menu or another control of the main window by its object name.
+    QMenu* Menu(const char* name) const { return Form->findChild<QMenu*>(QLatin1String(name)); }
+    template <class Control> Control* Find(const char* name) const {
+        return Form->findChild<Control*>(QLatin1String(name));
+    }
+
+    // The command of this item or button run as its item, button or shortcut runs it, enabled
+    // or not.
+    void Trigger(const char* name) {
+        const Command* command = FindCommand(name);
+        ASSERT_NE(command, nullptr) << name;
+        Form->Trigger(*command);
+    }
+    // The document the commands act on.
+    TChild& Active() const { return *Form->ActiveChild(); }
 
     ScriptedDialogs Dialogs;
     ModalWatchdog Watchdog;
     std::unique_ptr<TForm1> Form;
+    // The main window's controls, found by their object names.
+    QMdiArea* ClientArea = nullptr;
+    TALStatusBar* StatusBar = nullptr;
+    QTimer* Timer1 = nullptr;
+    TOImg* Palette1 = nullptr;
+    QFrame *PenColor = nullptr, *BrushColor = nullptr, *AColorPanel = nullptr;
+    QLabel *RValue = nullptr, *GValue = nullptr, *BValue = nullptr;
+    QFrame* PenSize = nullptr;
+    QFrame* ElipRect = nullptr;
+    QLabel *OCapt = nullptr, *Label4 = nullptr, *WPenSize = nullptr;
+    TExTrackBar* PenSizeBar = nullptr;
+    QComboBox *PenStyleBox = nullptr, *BrushStyleBox = nullptr;
 };
 
 } // namespace rasto

@@ -68,7 +68,7 @@ TEST_F(StartFilesTest, EachFileBecomesADocumentAndAFailureIsReportedAsOpenReport
         EXPECT_EQ(text, QString::fromUtf8(kOpenFailedText));
     }
     // The document commands came with the first document.
-    EXPECT_TRUE(Form->Efekty1->menuAction()->isVisible());
+    EXPECT_TRUE(Menu("Efekty1")->menuAction()->isVisible());
 }
 
 TEST_F(StartFilesTest, ARelativeNameBecomesTheFilesFullPath) {

@@ -50,7 +50,7 @@ protected:
         MoveTo(d, to.x(), to.y());
         Release(d, to.x(), to.y(), b);
     }
-    bool UndoOn() const { return Form->Cofnij1->isEnabled(); }
+    bool UndoOn() const { return Item("Cofnij1")->isEnabled(); }
 };
 
 const char* const kZooms[] = {"1,0", "2,0"};
@@ -59,7 +59,7 @@ const char* const kZooms[] = {"1,0", "2,0"};
 
 TEST_F(ToolsWindowTest, BarAndMenuShareOneActionPerToolAndStartWithTheArrow) {
     const auto tools = Tools();
-    const QList<QAction*> items = Form->Narzdzia1->actions();
+    const QList<QAction*> items = Menu("Narzdzia1")->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(tools.size()));
     for (std::size_t i = 0; i < tools.size(); ++i) {
         QToolButton* b = Button(tools[i].Button);
@@ -70,10 +70,10 @@ TEST_F(ToolsWindowTest, BarAndMenuShareOneActionPerToolAndStartWithTheArrow) {
         EXPECT_FALSE(b->isEnabled()) << "no document yet";
     }
     EXPECT_TRUE(Button("ToolButton4")->isChecked());
-    EXPECT_FALSE(Form->Narzdzia1->menuAction()->isVisible());
+    EXPECT_FALSE(Menu("Narzdzia1")->menuAction()->isVisible());
     Doc(20, 20);
     EXPECT_TRUE(Button("ToolButton5")->isEnabled());
-    EXPECT_TRUE(Form->Narzdzia1->menuAction()->isVisible());
+    EXPECT_TRUE(Menu("Narzdzia1")->menuAction()->isVisible());
     // The menu item selects as the button does, and one button is down at a time.
     Item("Pdzel1")->trigger();
     EXPECT_EQ(Form->CurrentTool(), ToolId::tlBrush);
@@ -104,22 +104,22 @@ TEST_F(ToolsWindowTest, SelectionSetsPanelCaptionSliderAndCursor) {
     };
     TChild* d = Doc(20, 20);
     for (const Case& c : cases) {
-        Form->PenSizeBar->setValue(77);
-        Form->PenStyleBox->setCurrentIndex(0);
+        PenSizeBar->setValue(77);
+        PenStyleBox->setCurrentIndex(0);
         Select(c.Button);
-        EXPECT_EQ(Form->PenSize->isVisible(), c.PenSize) << c.Button;
-        EXPECT_EQ(Form->ElipRect->isVisible(), c.ElipRect) << c.Button;
+        EXPECT_EQ(PenSize->isVisible(), c.PenSize) << c.Button;
+        EXPECT_EQ(ElipRect->isVisible(), c.ElipRect) << c.Button;
         if (c.Caption) {
-            EXPECT_EQ(Form->OCapt->text(), QString::fromUtf8(c.Caption));
+            EXPECT_EQ(OCapt->text(), QString::fromUtf8(c.Caption));
         }
-        EXPECT_EQ(Form->PenSizeBar->value(), c.Slider ? c.Slider : 77) << c.Button;
+        EXPECT_EQ(PenSizeBar->value(), c.Slider ? c.Slider : 77) << c.Button;
         EXPECT_EQ(d->Image->cursor().shape(), c.Shape) << c.Button;
         if (c.Slot) {
             EXPECT_EQ(d->Image->cursor().hotSpot(), ToolCursor(c.Slot).hotSpot()) << c.Button;
         }
         if (c.ElipRect) {
-            EXPECT_EQ(Form->PenStyleBox->currentText(), QStringLiteral("Solid"));
-            EXPECT_EQ(Form->BrushStyleBox->currentText(), QStringLiteral("Clear"));
+            EXPECT_EQ(PenStyleBox->currentText(), QStringLiteral("Solid"));
+            EXPECT_EQ(BrushStyleBox->currentText(), QStringLiteral("Clear"));
         }
     }
 }
@@ -129,20 +129,20 @@ TEST_F(ToolsWindowTest, ColourBallLowersTheSliderMaximumOnlyThroughAChange) {
     // From the grey ball the slider already stands at 12: no change, the maximum stays.
     Select("ToolButton43");
     Select("ToolButton45");
-    EXPECT_EQ(Form->PenSizeBar->value(), 12);
-    EXPECT_EQ(Form->PenSizeBar->maximum(), 255);
+    EXPECT_EQ(PenSizeBar->value(), 12);
+    EXPECT_EQ(PenSizeBar->maximum(), 255);
     // Until the user moves the slider.
-    Form->PenSizeBar->setValue(200);
-    EXPECT_EQ(Form->PenSizeBar->maximum(), 127);
-    EXPECT_EQ(Form->PenSizeBar->value(), 127);
-    EXPECT_EQ(Form->WPenSize->text(), QStringLiteral("127 px"));
+    PenSizeBar->setValue(200);
+    EXPECT_EQ(PenSizeBar->maximum(), 127);
+    EXPECT_EQ(PenSizeBar->value(), 127);
+    EXPECT_EQ(WPenSize->text(), QStringLiteral("127 px"));
     EXPECT_EQ(d->Picture().State().Pen.Width, 127);
     // From another tool the slider moves to 12, and the change lowers the maximum.
     Select("ToolButton5");
-    EXPECT_EQ(Form->PenSizeBar->maximum(), 255);
+    EXPECT_EQ(PenSizeBar->maximum(), 255);
     Select("ToolButton45");
-    EXPECT_EQ(Form->PenSizeBar->value(), 12);
-    EXPECT_EQ(Form->PenSizeBar->maximum(), 127);
+    EXPECT_EQ(PenSizeBar->value(), 12);
+    EXPECT_EQ(PenSizeBar->maximum(), 127);
 }
 
 TEST_F(ToolsWindowTest, EraserAfterARectangleGetsItsWidthBack) {
@@ -152,7 +152,7 @@ TEST_F(ToolsWindowTest, EraserAfterARectangleGetsItsWidthBack) {
     Drag(d, {10, 10}, {30, 30});
     EXPECT_EQ(d->Picture().State().Pen.Width, 1);
     Select("ToolButton9");
-    EXPECT_EQ(Form->PenSizeBar->value(), 50);
+    EXPECT_EQ(PenSizeBar->value(), 50);
     EXPECT_EQ(d->Picture().State().Pen.Width, 50);
 }
 
@@ -245,9 +245,9 @@ TEST_P(ToolsAtZoomTest, PickerShowsPureRedAndSetsTheSwatches) {
     d->Picture().SetPixel(6, 6, clRed);
     Select("ToolButton11");
     MoveTo(d, 6, 6);
-    EXPECT_EQ(Form->RValue->text(), QStringLiteral("255"));
-    EXPECT_EQ(Form->GValue->text(), QStringLiteral("0"));
-    EXPECT_EQ(Form->BValue->text(), QStringLiteral("0"));
+    EXPECT_EQ(RValue->text(), QStringLiteral("255"));
+    EXPECT_EQ(GValue->text(), QStringLiteral("0"));
+    EXPECT_EQ(BValue->text(), QStringLiteral("0"));
     Press(d, 6, 6, Qt::RightButton);
     Release(d, 6, 6, Qt::RightButton);
     EXPECT_EQ(Form->CurrentBrushColor(), clRed);
@@ -257,7 +257,7 @@ TEST_P(ToolsAtZoomTest, PickerShowsPureRedAndSetsTheSwatches) {
     EXPECT_EQ(Form->CurrentPenColor(), clRed);
     EXPECT_EQ(d->Picture().State().Pen.Color, clRed);
     d->ImageMouseLeave();
-    EXPECT_EQ(Form->RValue->text(), QStringLiteral("--"));
+    EXPECT_EQ(RValue->text(), QStringLiteral("--"));
     EXPECT_EQ(Form->PanelText(1), QStringLiteral("-- x --"));
 }
 
@@ -277,7 +277,7 @@ TEST_P(ToolsAtZoomTest, CropKeepsTheDraggedRectangle) {
     const double z = d->Zoom();
     EXPECT_EQ(d->ImageSize(), QSize(static_cast<int>(30 * z), static_cast<int>(20 * z)));
     EXPECT_TRUE(UndoOn());
-    Form->ToolButton20Click();
+    Form->ToolButton20Click(Active());
     EXPECT_EQ(d->Picture().Width(), 60);
 }
 
@@ -285,13 +285,14 @@ TEST_P(ToolsAtZoomTest, TextToolPutsTheDialogsTextAtThePressOrNothingOnCancel) {
     TChild* d = Doc(200, 60, GetParam());
     Select("ToolButton13");
     const Bitmap white = d->Picture();
-    QTimer::singleShot(0, Form->TextForm, [this] { Form->TextForm->close(); });
+    TTextForm* text = Find<TTextForm>("TextForm");
+    QTimer::singleShot(0, text, [text] { text->close(); });
     Press(d, 10, 10);
     Release(d, 10, 10);
     EXPECT_TRUE(SamePicture(d->Picture(), white));
     EXPECT_TRUE(d->Modified);
     EXPECT_TRUE(UndoOn());
-    QTimer::singleShot(0, Form->TextForm, [this] { Form->TextForm->Button2->click(); });
+    QTimer::singleShot(0, text, [text] { text->Button2->click(); });
     Press(d, 10, 10);
     Release(d, 10, 10);
     int ink = 0, above = 0;
@@ -376,13 +377,14 @@ TEST_F(ToolsWindowTest, CropToNothingLeavesAPictureEveryCommandSurvives) {
         Select(t.Button);
         Drag(d, {1, 1}, {3, 3});
     }
-    Form->ToolButton20Click();
-    Form->ToolButton23Click();
+    Form->ToolButton20Click(Active());
+    Form->ToolButton23Click(Active());
     ASSERT_EQ(d->Picture().Width(), 0);
     // Every effect and depth, copy, and a save in every format: each works or reports an error.
-    for (const EffectCommand& e : kEffectCommands) Form->RunEffect(e);
-    for (int i = 0; i < static_cast<int>(kDepthCommands.size()); ++i) Form->ColorDepthClick(i);
-    Form->ToolButton19Click();
+    for (const EffectCommand& e : kEffectCommands) Form->RunEffect(Active(), e);
+    for (int i = 0; i < static_cast<int>(kDepthCommands.size()); ++i)
+        Form->ColorDepthClick(Active(), i);
+    Form->ToolButton19Click(Active());
     EXPECT_EQ(d->Picture().Width() * d->Picture().Height(), 0);
     QTemporaryDir dir;
     for (const char* name : {"e.bmp", "e.jpg", "e.gif", "e.pcx"}) {

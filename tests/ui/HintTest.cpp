@@ -244,9 +244,10 @@ TEST_F(HintTimingTest, APressHidesTheHintAndControlsWithoutHintShowNone) {
     Hint->ShowNow();
     ASSERT_TRUE(Hint->Window()->isVisible());
     // A press anywhere (here on the client area) puts the hint away.
-    QTest::mousePress(Form->ClientArea->viewport(), Qt::LeftButton);
+    auto* area = Form->findChild<QMdiArea*>(QStringLiteral("ClientArea"));
+    QTest::mousePress(area->viewport(), Qt::LeftButton);
     EXPECT_FALSE(Hint->Window()->isVisible());
-    QTest::mouseRelease(Form->ClientArea->viewport(), Qt::LeftButton);
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton);
 
     auto* quiet = Form->findChild<QToolButton*>(QStringLiteral("ToolButton54"));
     ASSERT_NE(quiet, nullptr);

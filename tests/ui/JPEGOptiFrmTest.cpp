@@ -444,7 +444,7 @@ TEST_F(JPEGOptiTest, TheWindowKeepsRunningDuringATrial) {
 }
 
 TEST_F(JPEGOptiTest, TheMenuItemExportsTheActiveDocumentAndTheDialogKeepsItsSettings) {
-    Form->DoJPEGFile1Click(); // no document: nothing happens
+    Trigger("DoJPEGFile1"); // no document: nothing happens
     EXPECT_FALSE(Dialog->isVisible());
 
     // Dialog was made by the test; the main window makes its own on first use.
@@ -476,7 +476,7 @@ TEST_F(JPEGOptiTest, TheMenuItemExportsTheActiveDocumentAndTheDialogKeepsItsSett
         secondTrial = shown->TrialJpeg();
         shown->Button2->click();
     });
-    Form->DoJPEGFile1Click();
+    Form->DoJPEGFile1Click(Active());
     EXPECT_EQ(Form->findChildren<TJPEGOptiFrm*>().size(), 1);
     EXPECT_EQ(ReadJpegMarkers(secondTrial).Width, 50);
     EXPECT_EQ(QualityOf(secondTrial), 50);

@@ -2,6 +2,7 @@
 // commands look alike, each is drawn afresh (not enlarged) for a screen scaled 2x, and every
 // picture of the resources draws.
 #include "ui/Pictures.h"
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "effects/EffectCommands.h"
 
@@ -27,8 +28,9 @@ class PicturesTest : public ::testing::Test {
 protected:
     std::vector<QToolButton*> Buttons() const {
         std::vector<QToolButton*> out;
-        for (QToolBar* bar : {Form.ToolBar1, Form.ToolBar2, Form.ToolBar3})
-            for (QToolButton* b : bar->findChildren<QToolButton*>())
+        for (const char* bar : {"ToolBar1", "ToolBar2", "ToolBar3"})
+            for (QToolButton* b :
+                 Form.findChild<QToolBar*>(QLatin1String(bar))->findChildren<QToolButton*>())
                 if (b->objectName().startsWith(QLatin1String("ToolButton"))) out.push_back(b);
         return out;
     }
@@ -47,8 +49,10 @@ TEST_F(PicturesTest, EveryButtonHasItsOwnPicture) {
         ASSERT_FALSE(b->icon().isNull()) << name.toStdString();
         const QImage img = At(b->icon(), 1.0);
         EXPECT_EQ(img.size(), QSize(16, 16)) << name.toStdString();
-        // Our picture, not one made up from letters: the one the resources hold for the name.
-        EXPECT_EQ(img, At(CommandIcon(name), 1.0)) << name.toStdString();
+        // Our picture, not one made up from letters: the one the resources hold for the command.
+        const Command* command = FindCommand(name.toStdString());
+        ASSERT_NE(command, nullptr) << name.toStdString();
+        EXPECT_EQ(img, At(CommandIcon(QLatin1String(command->Picture)), 1.0)) << name.toStdString();
         const QByteArray key(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
         const auto [it, fresh] = seen.emplace(key, name);
         EXPECT_TRUE(fresh) << name.toStdString() << " looks like " << it->second.toStdString();

@@ -29,7 +29,7 @@ class TextFormTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        Text = Form->TextForm;
+        Text = Find<TTextForm>("TextForm");
         ASSERT_NE(Text, nullptr);
     }
 
@@ -277,7 +277,7 @@ TEST_F(TextFormTest, ClickWithTheTextToolAtZoomTwoPutsTheBoxAtTheImagePoint) {
     QTest::mouseClick(d->Image, Qt::RightButton, Qt::NoModifier, QPoint(200, 100));
     EXPECT_TRUE(SamePicture(d->Picture(), before));
     EXPECT_TRUE(d->Modified);
-    EXPECT_TRUE(Form->Cofnij1->isEnabled());
+    EXPECT_TRUE(Item("Cofnij1")->isEnabled());
     // "OK": the control's (201, 101) is the image's (100, 50).
     QTimer::singleShot(0, Text, [&] { ClickOk(); });
     QTest::mouseClick(d->Image, Qt::LeftButton, Qt::NoModifier, QPoint(201, 101));
