@@ -2,6 +2,7 @@
 // and about box, and the splash screen with its frames, beside a bare main window holding as
 // many plain buttons. Offscreen; peak memory printed at the end.
 #include "BenchSupport.h"
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "app/SplashFrmU.h"
 #include "ui/Pictures.h"
@@ -57,7 +58,8 @@ void BM_DrawAllCommandPictures(benchmark::State& state) {
     const QList<QToolButton*> buttons = form.findChildren<QToolButton*>();
     for (auto _ : state) {
         for (QToolButton* b : buttons) {
-            const QIcon fresh = rasto::CommandIcon(b->objectName()); // no cache
+            const rasto::Command* command = rasto::FindCommand(b->objectName().toStdString());
+            const QIcon fresh = rasto::CommandIcon(QLatin1String(command ? command->Picture : ""));
             benchmark::DoNotOptimize(fresh.pixmap(QSize(16, 16), 1.0).cacheKey());
             benchmark::DoNotOptimize(fresh.pixmap(QSize(16, 16), 2.0).cacheKey());
         }
