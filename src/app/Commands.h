@@ -34,7 +34,7 @@ enum class CommandMenu : std::uint8_t {
     Help,    // "Po&moc"
     Depth,   // the drop-down of the colour-depth button
 };
-inline constexpr int kCommandMenuCount = 12;
+inline constexpr int kCommandMenuCount = static_cast<int>(CommandMenu::Depth) + 1;
 
 enum class CommandBar : std::uint8_t {
     None,
