@@ -1,5 +1,7 @@
 // Every effect command's work on a 4000 x 3000 picture, beside a plain copy of the same bytes into
 // a fresh bitmap (the floor any routine that returns a new picture pays), in the same run.
+// Each figure carries the peak memory of its run (VmHWM, reset before the run) and that peak in
+// pictures of the source's size above what was resident before it.
 // 24 bits is the format of a photograph saved as BMP; device is the format of opened JPEG, GIF and
 // PCX pictures and of every rotated one; 8 bits takes the palette paths.
 #include "effects/EffectCommands.h"
@@ -33,11 +35,13 @@ const Bitmap& Cached(PixelFormat f) {
 // A fresh bitmap of the same size and format, and a copy of every byte into it.
 void BM_PlainCopy(benchmark::State& state, PixelFormat f) {
     const Bitmap& src = Cached(f);
+    const long before = bench::PeakFromNow();
     for (auto _ : state) {
         Bitmap dst(src.Width(), src.Height(), src.Format());
         std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
         benchmark::DoNotOptimize(dst.Bits());
     }
+    bench::ReportPeak(state, before, double(src.ByteSize()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
 }
 
@@ -45,16 +49,19 @@ void BM_PlainCopy(benchmark::State& state, PixelFormat f) {
 // into a buffer the caller keeps, as the rotations do into the history's spare.
 void BM_CopyIntoKept(benchmark::State& state, PixelFormat f) {
     const Bitmap& src = Cached(f);
+    const long before = bench::PeakFromNow();
     Bitmap dst(src.Width(), src.Height(), src.Format());
     for (auto _ : state) {
         std::memcpy(dst.Bits(), src.Bits(), src.ByteSize());
         benchmark::DoNotOptimize(dst.Bits());
     }
+    bench::ReportPeak(state, before, double(src.ByteSize()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
 }
 
 void BM_RotateIntoKept(benchmark::State& state, bool left, PixelFormat f) {
     const Bitmap& src = Cached(f);
+    const long before = bench::PeakFromNow();
     Bitmap dst(src.Height(), src.Width(), PixelFormat::Device);
     for (auto _ : state) {
         if (left)
@@ -63,6 +70,7 @@ void BM_RotateIntoKept(benchmark::State& state, bool left, PixelFormat f) {
             RotateRight90Into(src, dst);
         benchmark::DoNotOptimize(dst.Bits());
     }
+    bench::ReportPeak(state, before, double(src.ByteSize()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
 }
 
@@ -71,6 +79,7 @@ void BM_RotateIntoKept(benchmark::State& state, bool left, PixelFormat f) {
 void BM_Command(benchmark::State& state, const char* name, PixelFormat f) {
     const Bitmap& src = Cached(f);
     const EffectCommand* c = FindEffectByCliName(name);
+    const long before = bench::PeakFromNow();
     for (auto _ : state) {
         state.PauseTiming();
         Bitmap picture = src;
@@ -78,11 +87,13 @@ void BM_Command(benchmark::State& state, const char* name, PixelFormat f) {
         ApplyEffect(*c, picture, EffectInputs{});
         benchmark::DoNotOptimize(picture.Bits());
     }
+    bench::ReportPeak(state, before, double(src.ByteSize()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
 }
 
 void BM_Depth(benchmark::State& state, PixelFormat from, PixelFormat to) {
     const Bitmap& src = Cached(from);
+    const long before = bench::PeakFromNow();
     for (auto _ : state) {
         state.PauseTiming();
         Bitmap picture = src;
@@ -90,11 +101,13 @@ void BM_Depth(benchmark::State& state, PixelFormat from, PixelFormat to) {
         SetColorDepth(picture, to);
         benchmark::DoNotOptimize(picture.Bits());
     }
+    bench::ReportPeak(state, before, double(src.ByteSize()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(src.ByteSize()));
 }
 
 void BM_Clear(benchmark::State& state) {
     const Bitmap& src = Cached(PixelFormat::Bit24);
+    const long before = bench::PeakFromNow();
     for (auto _ : state) {
         state.PauseTiming();
         Bitmap picture = src;
@@ -102,6 +115,7 @@ void BM_Clear(benchmark::State& state) {
         ClearPicture(picture, clRed);
         benchmark::DoNotOptimize(picture.Bits());
     }
+    bench::ReportPeak(state, before, double(src.ByteSize()));
 }
 
 const struct {
