@@ -32,12 +32,13 @@ Bitmap* ShapeLike(Bitmap* keep, const Bitmap& picture) {
     return nullptr;
 }
 
-// The adapters of the table: routines in place that copy each row into `keep` as they go (one of
-// them drawing lines of spacing 1 in the pen colour), the other lines routine, and the routines
-// that write their result into the spare; these two take `keep` as a whole copy first.
-template <void (*Routine)(Bitmap&, const Progress&, Bitmap*)>
+// The adapters of the table: routines in place that copy each row into `keep` as they go (with
+// the row's own arguments after the picture; one of them drawing lines of spacing 1 in the pen
+// colour), the other lines routine, and the routines that write their result into the spare;
+// these two take `keep` as a whole copy first.
+template <auto Routine, auto... Arguments>
 Out RowByRow(Bitmap& picture, Bitmap&, Bitmap* keep, const EffectInputs&, const Progress& p) {
-    Routine(picture, p, ShapeLike(keep, picture));
+    Routine(picture, Arguments..., p, ShapeLike(keep, picture));
     return Out::Picture;
 }
 template <void (*Routine)(Bitmap&, std::uint8_t, TColor, const Progress&, Bitmap*)>
@@ -112,10 +113,10 @@ using M = EffectMenu;
 // In the order of ToolBar2.
 constexpr EffectCommand kRows[] = {
     {"ToolButton2", "Blur", "Lekkie rozmycie", "Blur1", "&Blur", "", "Processing... [Blur]", "blur",
-     "Blur", M::Effects, false, P::Replace, V::Plain, RowByRow<BlurInPlace>},
+     "Blur", M::Effects, false, P::Replace, V::Plain, RowByRow<BlurInPlace, BlurNeighbours::Edge>},
     {"ToolButton24", "Blur More", "Duże rozmycie", "BlurMore1", "Blur &More", "",
      "Processing... [Blur More]", "blur-more", "BlurMore", M::Effects, false, P::Replace, V::Plain,
-     RowByRow<BlurMoreInPlace>},
+     RowByRow<BlurInPlace, BlurNeighbours::Ring>},
     {"ToolButton51", "Noise", "Efekt \"Noise\"", "Noise1", "Noise", "", "Processing... [Noise]",
      "noise", "Noise", M::Effects, true, P::Draw, V::Plain, RunNoise},
     {"ToolButton26", "Light", "Rozjaśnienie obrazka", "Light1", "&Light", "Ctrl+L",

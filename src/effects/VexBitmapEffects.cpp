@@ -310,8 +310,7 @@ private:
             std::memset(bytes, 0xFF, n);
             return;
         }
-        PixelFormat f = FSource.Format();
-        if (f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device)
+        if (IsBgr(FSource.Format()))
             std::memcpy(bytes, FSource.ScanLine(y), n);
         else
             FSource.ReadRow(y, r.data() + 1);
@@ -349,10 +348,7 @@ private:
     int FS;
     ColorRowWriter FWriter;
     std::vector<TColor> FColors;
-    bool Direct() const {
-        PixelFormat f = FK.Format();
-        return f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device;
-    }
+    bool Direct() const { return IsBgr(FK.Format()); }
 };
 
 int PixelBytesFor(const Bitmap& b) {
@@ -497,9 +493,7 @@ void Neighbours(Bitmap& k, Kernel kernel, const Progress& progress, Bitmap* keep
     const bool clear = sink.ClearsFourth();
     const std::uint32_t fourth = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
     // Rows the window copies as they are are fetched one row ahead, while a row is computed.
-    const PixelFormat f = k.Format();
-    const bool fetch =
-        f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device;
+    const bool fetch = IsBgr(k.Format());
     for (int y = 0; y < k.Height(); ++y) {
         window.Advance(y);
         KeepRow(k, keep, y);
@@ -510,6 +504,19 @@ void Neighbours(Bitmap& k, Kernel kernel, const Progress& progress, Bitmap* keep
         Report(progress, y + 1, k.Height());
     }
 }
+
+// One row of Blur (More: BlurMore) as a kernel of Neighbours. 24-bit rows have no fourth byte to
+// clear. A type of its own for each, so that each Neighbours loop has its row inlined.
+template <bool More> struct BlurKernel {
+    void operator()(int s, const std::uint8_t* up, const std::uint8_t* cur,
+                    const std::uint8_t* down, std::uint8_t* out, std::size_t n,
+                    std::uint32_t fourth, const std::uint8_t* ahead) const {
+        if (s == 3)
+            NeighbourRow<3, More>(up, cur, down, out, n, 0xFFFFFFFFu, ahead);
+        else
+            NeighbourRow<4, More>(up, cur, down, out, n, fourth, ahead);
+    }
+};
 
 // --- rotations ----------------------------------------------------------------------------------
 
@@ -722,37 +729,18 @@ void Noise(Bitmap& bitmap, std::int32_t count) {
     }
 }
 
-void BlurInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
-    Neighbours(
-        picture,
-        [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-           std::uint8_t* out, std::size_t n, std::uint32_t fourth, const std::uint8_t* ahead) {
-            if (s == 3)
-                NeighbourRow<3, false>(up, cur, down, out, n, 0xFFFFFFFFu, ahead);
-            else
-                NeighbourRow<4, false>(up, cur, down, out, n, fourth, ahead);
-        },
-        progress, keep);
-}
-
-void BlurMoreInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
-    Neighbours(
-        picture,
-        [](int s, const std::uint8_t* up, const std::uint8_t* cur, const std::uint8_t* down,
-           std::uint8_t* out, std::size_t n, std::uint32_t fourth, const std::uint8_t* ahead) {
-            if (s == 3)
-                NeighbourRow<3, true>(up, cur, down, out, n, 0xFFFFFFFFu, ahead);
-            else
-                NeighbourRow<4, true>(up, cur, down, out, n, fourth, ahead);
-        },
-        progress, keep);
+void BlurInPlace(Bitmap& picture, BlurNeighbours neighbours, const Progress& progress,
+                 Bitmap* keep) {
+    if (neighbours == BlurNeighbours::Ring)
+        Neighbours(picture, BlurKernel<true>{}, progress, keep);
+    else
+        Neighbours(picture, BlurKernel<false>{}, progress, keep);
 }
 
 void OldTVInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
     // Byte offsets of red, green and blue within a pixel: blue, green, red order for the 24- and
     // 32-bit rows, red, green, blue for colours.
-    PixelFormat f = picture.Format();
-    bool bgr = f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device;
+    bool bgr = IsBgr(picture.Format());
     int ro = bgr ? 2 : 0, go = 1, bo = bgr ? 0 : 2;
     Neighbours(
         picture,
@@ -777,10 +765,10 @@ void OldTVInPlace(Bitmap& picture, const Progress& progress, Bitmap* keep) {
 }
 
 Bitmap Blur(const Bitmap& source, const Progress& progress) {
-    return OnCopy(source, [&](Bitmap& k) { BlurInPlace(k, progress); });
+    return OnCopy(source, [&](Bitmap& k) { BlurInPlace(k, BlurNeighbours::Edge, progress); });
 }
 Bitmap BlurMore(const Bitmap& source, const Progress& progress) {
-    return OnCopy(source, [&](Bitmap& k) { BlurMoreInPlace(k, progress); });
+    return OnCopy(source, [&](Bitmap& k) { BlurInPlace(k, BlurNeighbours::Ring, progress); });
 }
 Bitmap OldTV(const Bitmap& source, const Progress& progress) {
     return OnCopy(source, [&](Bitmap& k) { OldTVInPlace(k, progress); });

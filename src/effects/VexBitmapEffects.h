@@ -60,8 +60,12 @@ void Noise(Bitmap& bitmap, std::int32_t count);
 // rounded half to even; the pixel itself takes no part.
 Bitmap Blur(const Bitmap& source, const Progress& progress = {});
 Bitmap BlurMore(const Bitmap& source, const Progress& progress = {});
-void BlurInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
-void BlurMoreInPlace(Bitmap& picture, const Progress& progress = {}, Bitmap* keep = nullptr);
+enum class BlurNeighbours {
+    Edge, // the four that share an edge with the pixel: Blur
+    Ring, // all eight around it: BlurMore
+};
+void BlurInPlace(Bitmap& picture, BlurNeighbours neighbours, const Progress& progress = {},
+                 Bitmap* keep = nullptr);
 
 // Red from the pixel, green from its right neighbour, blue from its left neighbour.
 Bitmap OldTV(const Bitmap& source, const Progress& progress = {});

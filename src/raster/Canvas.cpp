@@ -41,11 +41,6 @@ std::uint64_t ISqrt(u128 n) {
     return r;
 }
 
-// Formats whose raw value is the colour itself in blue, green, red order.
-bool IsBgr(PixelFormat f) {
-    return f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device;
-}
-
 // --- ink: what one pen or brush colour writes in the pen's mode ---------------------------------
 
 class Ink {

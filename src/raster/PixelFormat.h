@@ -32,6 +32,13 @@ constexpr bool IsIndexed(PixelFormat f) {
     return f == PixelFormat::Bit1 || f == PixelFormat::Bit4 || f == PixelFormat::Bit8;
 }
 
+// Formats whose pixel bytes are the colour itself in blue, green, red order: three bytes a pixel
+// at 24 bits, four (the fourth unused) at 32 bits and in the device format. Their rows can be
+// read and written as colours without a table.
+constexpr bool IsBgr(PixelFormat f) {
+    return f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device;
+}
+
 // Bytes of one row of `width` pixels at `bits` per pixel, padded to a multiple of 4.
 constexpr std::size_t RowBytes(std::int64_t width, int bits) {
     return static_cast<std::size_t>(((width * bits + 31) / 32) * 4);
