@@ -1,14 +1,23 @@
 // rasto-cli: the editor's open, save, new-image and effect code on files, without a window.
+//
+// Every command is one row of kCommands: its name, its words and options, a line of help and its
+// handler. The usage text is printed from the rows, and a row reads its command's part of the
+// command line before the handler runs: a word that names one of the row's options is that option
+// (the next word its value, when it takes one), any other word is one of the command's words.
 #include "document/Files.h"
 #include "document/NewImage.h"
 #include "effects/EffectCommands.h"
 #include "formats/Compress.h"
 #include "raster/Error.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -16,23 +25,32 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage:\n"
-    "  rasto-cli info FILE\n"
-    "  rasto-cli convert IN OUT\n"
-    "  rasto-cli apply IN OUT OP [OP ...] [--pen RRGGBB] [--brush RRGGBB]\n"
-    "  rasto-cli new W H TYPE RRGGBB OUT\n"
-    "  rasto-cli jpeg IN OUT --degree N [--progressive]\n"
-    "every command that writes OUT also takes --sync (flush OUT to disk before it replaces the old "
-    "file)\n";
+struct Option {
+    const char* Name;  // "--pen"
+    const char* Value; // the value's name in the usage ("RRGGBB"); nullptr for a flag
+    bool Required;
+};
 
-// Batch work leaves flushing to the system unless asked, as batch tools do.
-rasto::Durability gDurability = rasto::Durability::Lazy;
+// A command's part of the command line, as its row has read it.
+struct CommandLine {
+    std::vector<std::string> Words;
+    // Every option given, in the order given, with its value ("" for a flag).
+    std::vector<std::pair<std::string, std::string>> Options;
+    // Batch work leaves flushing to the system unless asked, as batch tools do.
+    rasto::Durability Durability = rasto::Durability::Lazy;
+};
 
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
-}
+struct Command {
+    const char* Name;
+    const char* Words;        // "IN OUT OP"
+    bool LastRepeats = false; // the last word may come again and again: "IN OUT OP [OP ...]"
+    std::span<const Option> Options = {};
+    bool WritesOut = false; // and so takes --sync
+    const char* Help;
+    int (*Run)(const CommandLine& line);
+};
+
+int Usage();
 
 bool ParseInt(const std::string& s, long lo, long hi, long& out) {
     if (s.empty()) return false;
@@ -53,56 +71,50 @@ bool ParseColor(const std::string& s, rasto::TColor& out) {
     return true;
 }
 
-int Info(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage();
-    rasto::Bitmap picture = rasto::OpenPicture(args[0]);
+int Info(const CommandLine& line) {
+    rasto::Bitmap picture = rasto::OpenPicture(line.Words[0]);
     std::printf("%d %d %s\n", picture.Width(), picture.Height(),
                 rasto::FormatName(picture.Format()));
     return 0;
 }
 
-int Convert(const std::vector<std::string>& args) {
-    if (args.size() != 2) return Usage();
-    rasto::Bitmap picture = rasto::OpenPicture(args[0]);
-    rasto::SavePicture(picture, args[1], gDurability);
+int Convert(const CommandLine& line) {
+    rasto::Bitmap picture = rasto::OpenPicture(line.Words[0]);
+    rasto::SavePicture(picture, line.Words[1], line.Durability);
     return 0;
 }
 
-int New(const std::vector<std::string>& args) {
+int New(const CommandLine& line) {
+    const std::vector<std::string>& words = line.Words;
     long w, h, type;
     rasto::TColor color;
-    if (args.size() != 5 || !ParseInt(args[0], 1, rasto::kMaxImageSide, w) ||
-        !ParseInt(args[1], 1, rasto::kMaxImageSide, h) || !ParseInt(args[2], 0, 4, type) ||
-        !ParseColor(args[3], color))
+    if (!ParseInt(words[0], 1, rasto::kMaxImageSide, w) ||
+        !ParseInt(words[1], 1, rasto::kMaxImageSide, h) || !ParseInt(words[2], 0, 4, type) ||
+        !ParseColor(words[3], color))
         return Usage();
     rasto::Bitmap picture = rasto::MakeNewPicture(static_cast<int>(w), static_cast<int>(h),
                                                   static_cast<int>(type), color);
-    rasto::SavePicture(picture, args[4], gDurability);
+    rasto::SavePicture(picture, words[4], line.Durability);
     return 0;
 }
 
-// IN OUT --degree N [--progressive]: the JPEG optimizer's export at quality 100 - N. Degree 0 is
-// what the optimizer's spin edit holds while 0 is being typed.
-int Jpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
+// The JPEG optimizer's export at quality 100 - N. Degree 0 is what the optimizer's spin edit holds
+// while 0 is being typed.
+int Jpeg(const CommandLine& line) {
     long degree = -1;
     bool progressive = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--degree") {
-            if (i + 1 >= args.size() || !ParseInt(args[++i], 0, 99, degree)) return Usage();
-        } else if (args[i] == "--progressive") {
+    for (const auto& [name, value] : line.Options) {
+        if (name == "--progressive")
             progressive = true;
-        } else {
-            files.push_back(args[i]);
-        }
+        else if (!ParseInt(value, 0, 99, degree))
+            return Usage();
     }
-    if (files.size() != 2 || degree < 0) return Usage();
-    rasto::Bitmap picture = rasto::OpenPicture(files[0]);
+    rasto::Bitmap picture = rasto::OpenPicture(line.Words[0]);
     rasto::TCompress comp;
     comp.CompressionQuality = static_cast<int>(100 - degree);
     comp.Progressive = progressive;
     try {
-        rasto::WriteFileAtomic(files[1], comp.CompressToStream(picture), gDurability);
+        rasto::WriteFileAtomic(line.Words[1], comp.CompressToStream(picture), line.Durability);
     } catch (const std::exception&) {
         throw rasto::Error(rasto::kSaveFailedText);
     }
@@ -122,30 +134,16 @@ bool ParseStep(const std::string& name, ApplyStep& step) {
     return name == rasto::kClearCommand.CliName;
 }
 
-// IN OUT OP [OP ...] [--pen RRGGBB] [--brush RRGGBB]; every operation is checked before IN is
-// opened, so a misspelt one changes nothing.
-int Apply(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    std::vector<ApplyStep> steps;
+// Every operation is checked before IN is opened, so a misspelt one changes nothing.
+int Apply(const CommandLine& line) {
     rasto::EffectInputs inputs;           // the pen swatch starts black
     rasto::TColor brush = rasto::clWhite; // the brush swatch white
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--pen" || a == "--brush") {
-            if (i + 1 >= args.size() ||
-                !ParseColor(args[i + 1], a == "--pen" ? inputs.PenColor : brush))
-                return Usage();
-            ++i;
-        } else if (files.size() < 2) {
-            files.push_back(a);
-        } else {
-            ApplyStep step;
-            if (!ParseStep(a, step)) return Usage();
-            steps.push_back(step);
-        }
-    }
-    if (files.size() != 2 || steps.empty()) return Usage();
-    rasto::Bitmap picture = rasto::OpenPicture(files[0]);
+    for (const auto& [name, value] : line.Options)
+        if (!ParseColor(value, name == "--pen" ? inputs.PenColor : brush)) return Usage();
+    std::vector<ApplyStep> steps(line.Words.size() - 2);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (!ParseStep(line.Words[i + 2], steps[i])) return Usage();
+    rasto::Bitmap picture = rasto::OpenPicture(line.Words[0]);
     rasto::Bitmap spare; // the effects' work buffer, kept from one step to the next
     for (const ApplyStep& step : steps) {
         if (step.Effect)
@@ -155,8 +153,97 @@ int Apply(const std::vector<std::string>& args) {
         else
             rasto::ClearPicture(picture, brush);
     }
-    rasto::SavePicture(picture, files[1], gDurability);
+    rasto::SavePicture(picture, line.Words[1], line.Durability);
     return 0;
+}
+
+constexpr Option kApplyOptions[] = {{"--pen", "RRGGBB", false}, {"--brush", "RRGGBB", false}};
+constexpr Option kJpegOptions[] = {{"--degree", "N", true}, {"--progressive", nullptr, false}};
+
+constexpr Command kCommands[] = {
+    {.Name = "info",
+     .Words = "FILE",
+     .Help = "prints W H FORMAT: the size and pixel format FILE opens with",
+     .Run = Info},
+    {.Name = "convert",
+     .Words = "IN OUT",
+     .WritesOut = true,
+     .Help = "saves IN as OUT, in the format OUT's extension names",
+     .Run = Convert},
+    {.Name = "apply",
+     .Words = "IN OUT OP",
+     .LastRepeats = true,
+     .Options = kApplyOptions,
+     .WritesOut = true,
+     .Help = "applies each OP to IN in turn as its menu command does and saves the result as OUT",
+     .Run = Apply},
+    {.Name = "new",
+     .Words = "W H TYPE RRGGBB OUT",
+     .WritesOut = true,
+     .Help = "saves a new W x H picture of TYPE 0 to 4 (the New image dialog's order) in colour "
+             "RRGGBB",
+     .Run = New},
+    {.Name = "jpeg",
+     .Words = "IN OUT",
+     .Options = kJpegOptions,
+     .WritesOut = true,
+     .Help =
+         "writes IN as the JPEG optimizer exports it, at compression degree N (quality 100 - N)",
+     .Run = Jpeg},
+};
+
+std::vector<std::string> SplitWords(const char* text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+int Usage() {
+    std::string text = "usage:\n";
+    for (const Command& c : kCommands) {
+        text.append("  rasto-cli ").append(c.Name).append(" ").append(c.Words);
+        if (c.LastRepeats) text.append(" [").append(SplitWords(c.Words).back()).append(" ...]");
+        for (const Option& o : c.Options) {
+            text.append(o.Required ? " " : " [").append(o.Name);
+            if (o.Value) text.append(" ").append(o.Value);
+            if (!o.Required) text.append("]");
+        }
+        text.append("\n      ").append(c.Help).append("\n");
+    }
+    text += "every command that writes OUT also takes --sync (flush OUT to disk before it replaces "
+            "the old file)\n";
+    std::fputs(text.c_str(), stderr);
+    return 2;
+}
+
+// The words after the command read by its row; false when they do not fit it: an option without
+// its value, a required option left out, too few words or too many.
+bool Read(const Command& c, const std::vector<std::string>& after, CommandLine& line) {
+    // --sync is taken out first, wherever it stands.
+    std::vector<std::string> rest;
+    for (const std::string& a : after) {
+        if (c.WritesOut && a == "--sync")
+            line.Durability = rasto::Durability::Flushed;
+        else
+            rest.push_back(a);
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        auto o = std::find_if(c.Options.begin(), c.Options.end(),
+                              [&](const Option& o) { return rest[i] == o.Name; });
+        if (o == c.Options.end()) {
+            line.Words.push_back(rest[i]);
+            continue;
+        }
+        if (o->Value && ++i == rest.size()) return false;
+        line.Options.emplace_back(o->Name, o->Value ? rest[i] : "");
+    }
+    for (const Option& o : c.Options)
+        if (o.Required && std::none_of(line.Options.begin(), line.Options.end(),
+                                       [&](const auto& given) { return given.first == o.Name; }))
+            return false;
+    const std::size_t words = SplitWords(c.Words).size();
+    return c.LastRepeats ? line.Words.size() >= words : line.Words.size() == words;
 }
 
 } // namespace
@@ -171,21 +258,14 @@ int main(int argc, char** argv) {
 #endif
     rasto::IgnoreFileSizeSignal();
     if (argc < 2) return Usage();
-    std::string command = argv[1];
-    std::vector<std::string> args;
-    for (int i = 2; i < argc; ++i) {
-        if (std::string(argv[i]) == "--sync" && command != "info")
-            gDurability = rasto::Durability::Flushed;
-        else
-            args.emplace_back(argv[i]);
-    }
+    const std::string name = argv[1];
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const Command& c) { return name == c.Name; });
+    if (command == std::end(kCommands)) return Usage();
+    CommandLine line;
+    if (!Read(*command, std::vector<std::string>(argv + 2, argv + argc), line)) return Usage();
     try {
-        if (command == "info") return Info(args);
-        if (command == "convert") return Convert(args);
-        if (command == "apply") return Apply(args);
-        if (command == "new") return New(args);
-        if (command == "jpeg") return Jpeg(args);
-        return Usage();
+        return command->Run(line);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

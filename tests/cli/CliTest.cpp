@@ -98,6 +98,44 @@ TEST_P(CliLineTest, StatusAndOutput) {
 INSTANTIATE_TEST_SUITE_P(Info, CliLineTest, ::testing::ValuesIn(kInfoCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Words and options that do not fit the command: each is refused with the usage text before any
+// file is opened (the files named do not exist, so a case that got as far would exit 1).
+const LineCase kUsageCases[] = {
+    {"info_takes_no_sync", "info {data}/raster/data/rgb24.bmp --sync", 2, nullptr},
+    {"convert_one_file", "convert {data}/no-such.bmp", 2, nullptr},
+    {"convert_three_files", "convert {data}/no-such.bmp a.bmp b.bmp", 2, nullptr},
+    {"convert_takes_no_pen", "convert {data}/no-such.bmp a.bmp --pen FF0000", 2, nullptr},
+    {"apply_takes_no_degree", "apply {data}/no-such.bmp a.bmp blur --degree 5", 2, nullptr},
+    {"apply_bad_second_pen", "apply {data}/no-such.bmp a.bmp hlines --pen FF0000 --pen red", 2,
+     nullptr},
+    {"new_four_words", "new 3 2 1 FF0000", 2, nullptr},
+    {"new_six_words", "new 3 2 1 FF0000 a.bmp b.bmp", 2, nullptr},
+    {"new_height_past_the_limit", "new 3 32768 1 FF0000 a.bmp", 2, nullptr},
+    {"jpeg_without_degree", "jpeg {data}/no-such.bmp a.jpg", 2, nullptr},
+    {"jpeg_degree_without_value", "jpeg {data}/no-such.bmp a.jpg --degree", 2, nullptr},
+    {"jpeg_degree_100", "jpeg {data}/no-such.bmp a.jpg --degree 100", 2, nullptr},
+    {"jpeg_bad_first_degree", "jpeg {data}/no-such.bmp a.jpg --degree 100 --degree 5", 2, nullptr},
+    {"jpeg_takes_no_pen", "jpeg {data}/no-such.bmp a.jpg --degree 5 --pen FF0000", 2, nullptr},
+    {"jpeg_options_only", "jpeg --degree 5 --progressive", 2, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Usage, CliLineTest, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CliUsage, ShowsEveryCommandWithItsWordsAndOptions) {
+    const CliRun r = RunCli("");
+    ASSERT_EQ(r.Status, 2);
+    for (const char* line : {
+             "\n  rasto-cli info FILE\n",
+             "\n  rasto-cli convert IN OUT\n",
+             "\n  rasto-cli apply IN OUT OP [OP ...] [--pen RRGGBB] [--brush RRGGBB]\n",
+             "\n  rasto-cli new W H TYPE RRGGBB OUT\n",
+             "\n  rasto-cli jpeg IN OUT --degree N [--progressive]\n",
+             "\nevery command that writes OUT also takes --sync",
+         })
+        EXPECT_NE(r.Output.find(line), std::string::npos) << line << r.Output;
+}
+
 TEST_F(CliTest, ConvertKeepsPixelsAndFormatOfEveryBmpKind) {
     for (const char* name : {"rgb24.bmp", "pal8.bmp", "rle8.bmp", "pal4.bmp", "mono1.bmp",
                              "rgb565.bmp", "rgb555.bmp", "argb32.bmp", "os2pal8.bmp"}) {
@@ -163,6 +201,27 @@ TEST_F(CliTest, FileSizeLimitGivesTheSaveError) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(output, "Nie można zapisać pliku.\n");
     EXPECT_TRUE(fs::is_empty(Dir));
+}
+
+// Options stand anywhere after the command, before the words too; an option given twice takes its
+// last value.
+TEST_F(CliTest, OptionsAnywhereAndTheLastOfAnOptionCounts) {
+    const std::string in = Data("raster/data/pal8.bmp");
+    ASSERT_EQ(RunCli("jpeg --degree 10 " + in + " " + Out("a.jpg")).Status, 0);
+    ASSERT_EQ(RunCli("jpeg " + in + " " + Out("b.jpg") + " --degree 10").Status, 0);
+    ASSERT_EQ(RunCli("jpeg " + in + " --degree 90 " + Out("c.jpg") + " --degree 10").Status, 0);
+    EXPECT_EQ(ReadFileBytes(Out("a.jpg")), ReadFileBytes(Out("b.jpg")));
+    EXPECT_EQ(ReadFileBytes(Out("c.jpg")), ReadFileBytes(Out("b.jpg")));
+    ASSERT_EQ(RunCli("jpeg " + in + " " + Out("d.jpg") + " --degree 90").Status, 0);
+    EXPECT_NE(ReadFileBytes(Out("d.jpg")), ReadFileBytes(Out("b.jpg")));
+
+    const std::string photo = Data("raster/data/rgb24.bmp");
+    ASSERT_EQ(
+        RunCli("apply --pen 00FF00 " + photo + " " + Out("p.bmp") + " hlines --pen FF0000").Status,
+        0);
+    Bitmap lined = OpenPicture(Out("p.bmp"));
+    EXPECT_EQ(lined.Pixel(0, 0), clRed);
+    EXPECT_EQ(lined.Pixel(12, 2), clRed);
 }
 
 TEST_F(CliTest, NewMakesEachPictureType) {
