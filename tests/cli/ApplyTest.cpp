@@ -131,7 +131,7 @@ Bitmap Expected(const CliCase& c) {
         if (w == "--pen" || w == "--brush") {
             ++i;
         } else if (const EffectCommand* e = FindEffectByCliName(w)) {
-            reference::Command(e->RoutineName, picture, pen, random);
+            reference::Command(e->CliName, picture, pen, random);
         } else if (const DepthCommand* d = FindDepthByCliName(w)) {
             picture.SetPixelFormat(d->Format);
         } else {

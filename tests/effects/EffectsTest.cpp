@@ -1,6 +1,7 @@
-// The effect routines and the effect commands' work on a picture: the worked examples of their
-// rules, and the row-based routines held to the pixel-by-pixel reference on pictures of every
-// format, padding bytes included.
+// The effect routines and the effect commands' work on a picture: small pictures with the pixels
+// each routine must give, the vector rows' rounding of every neighbour sum, and the row-based
+// routines held to the pixel-by-pixel reference on pictures of every format, padding bytes
+// included.
 #include "ReferenceEffects.h"
 
 #include "document/Undo.h"
@@ -12,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace rasto;
@@ -137,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, RoutineMatchesReference,
                          });
 
 // The commands' steps on the picture, against the steps done pixel by pixel (the noise command
-// through a white device-format bitmap, as the command's rules have it).
+// through a white device-format bitmap).
 class CommandMatchesReference
     : public ::testing::TestWithParam<std::tuple<std::size_t, PixelFormat>> {};
 
@@ -156,7 +161,7 @@ TEST_P(CommandMatchesReference, OnRandomPictures) {
             random.Seed = 0x12345678u;
             ProgramRandom().Seed = random.Seed;
             ApplyEffect(c, fast, EffectInputs{0x4080C0});
-            reference::Command(c.RoutineName, slow, 0x4080C0, random);
+            reference::Command(c.CliName, slow, 0x4080C0, random);
             EXPECT_TRUE(SameBytes(fast, slow));
             EXPECT_EQ(ProgramRandom().Seed, random.Seed) << "a different number of draws";
         }
@@ -171,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                FormatLabel(std::get<1>(info.param));
     });
 
-// --- worked examples ----------------------------------------------------------------------------
+// --- given pixels -------------------------------------------------------------------------------
 
 // Channel value expected at each pixel of a w x h grey result, row by row.
 void ExpectGrey(const Bitmap& bmp, const std::vector<std::vector<int>>& rows) {
@@ -236,6 +241,147 @@ TEST(Blur, RoundsHalvesToEven) {
         EXPECT_EQ(GetRValue(Blur(bmp).Pixel(1, 0)), c.Expected) << c.Left << "+" << c.Right;
     }
 }
+
+// The neighbours of one channel of one pixel, in the order up, down, left, right, then (BlurMore)
+// up-left, down-left, up-right, down-right, and their sum.
+struct NeighbourCase {
+    std::uint8_t Values[8];
+    unsigned Sum;
+};
+
+// Two bytes that add up to `pair`.
+void SplitPair(unsigned pair, std::uint8_t& a, std::uint8_t& b) {
+    a = static_cast<std::uint8_t>(std::min(pair, 255u));
+    b = static_cast<std::uint8_t>(pair - a);
+}
+
+// The byte average of two values that add up to `pair`, rounded up, as the vector rows take it.
+unsigned UpperHalf(unsigned pair) {
+    return (pair + 1) / 2;
+}
+
+// Every sum of 4 (Blur) or 8 (BlurMore) neighbours, each split in as many ways as the rounded-up
+// averages of its pairs can differ: for one sum the average of pairs of pairs lies from the mean
+// rounded down to one (Blur) or two (BlurMore) above it, and every value it takes for that sum is
+// here. The pairs are those the vector rows average: up and down, left and right, then up-left
+// and down-left, up-right and down-right.
+const std::vector<NeighbourCase>& EveryNeighbourSum(int neighbours) {
+    // For each sum of two pairs (0 to 1020): one split into the pairs for each average they give.
+    static const auto fours = [] {
+        std::vector<std::vector<std::pair<unsigned, unsigned>>> f(1021); // (average, first pair)
+        for (unsigned t = 0; t <= 1020; ++t)
+            for (unsigned p = t > 510 ? t - 510 : 0; p <= std::min(t, 510u); ++p) {
+                const unsigned g = UpperHalf(UpperHalf(p) + UpperHalf(t - p));
+                if (std::none_of(f[t].begin(), f[t].end(),
+                                 [&](const auto& have) { return have.first == g; }))
+                    f[t].push_back({g, p});
+            }
+        return f;
+    }();
+    auto make = [](unsigned t1, unsigned p1, unsigned t2, unsigned p2) {
+        NeighbourCase c{};
+        SplitPair(p1, c.Values[0], c.Values[1]);
+        SplitPair(t1 - p1, c.Values[2], c.Values[3]);
+        SplitPair(p2, c.Values[4], c.Values[5]);
+        SplitPair(t2 - p2, c.Values[6], c.Values[7]);
+        c.Sum = t1 + t2;
+        return c;
+    };
+    static const std::vector<NeighbourCase> edge = [&] {
+        std::vector<NeighbourCase> cases;
+        for (unsigned t = 0; t <= 1020; ++t)
+            for (const auto& [g, p] : fours[t]) cases.push_back(make(t, p, 0, 0));
+        return cases;
+    }();
+    static const std::vector<NeighbourCase> ring = [&] {
+        std::vector<NeighbourCase> cases;
+        for (unsigned s = 0; s <= 2040; ++s) {
+            std::vector<unsigned> seen;
+            for (unsigned t1 = s > 1020 ? s - 1020 : 0; t1 <= std::min(s, 1020u); ++t1)
+                for (const auto& [g1, p1] : fours[t1])
+                    for (const auto& [g2, p2] : fours[s - t1]) {
+                        const unsigned g = UpperHalf(g1 + g2);
+                        if (std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+                        seen.push_back(g);
+                        cases.push_back(make(t1, p1, s - t1, p2));
+                    }
+        }
+        return cases;
+    }();
+    return neighbours == 4 ? edge : ring;
+}
+
+// round(sum / count), a half going to the even neighbour.
+unsigned RoundedMean(unsigned sum, unsigned count) {
+    unsigned q = sum / count, twice = 2 * (sum % count);
+    return q + (twice > count || (twice == count && q % 2 == 1));
+}
+
+struct BlurRoundingCase {
+    const char* Name;
+    int Neighbours;
+    Bitmap (*Routine)(const Bitmap&, const Progress&);
+};
+
+void PrintTo(const BlurRoundingCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class BlurRounding : public ::testing::TestWithParam<std::tuple<BlurRoundingCase, PixelFormat>> {};
+
+// Each case is one channel of a pixel in the middle row of a band of three rows, its neighbours
+// set and every third pixel such a centre, so that no two centres share a neighbour. Rows of 96
+// pixels are whole vector widths in every format here, so no byte of a centre is left to the
+// scalar end of a row. Every centre is checked against the rounded mean of its neighbours, and
+// the whole result against the pixel-by-pixel reference. The suite runs again with RASTO_NO_AVX2
+// set, on the SSE2 rows.
+TEST_P(BlurRounding, EveryNeighbourSumMatchesTheRoundedMean) {
+    const BlurRoundingCase& c = std::get<0>(GetParam());
+    const PixelFormat f = std::get<1>(GetParam());
+    SCOPED_TRACE(std::getenv("RASTO_NO_AVX2") ? "SSE2 rows"
+                                              : "AVX2 rows where the machine has them");
+    const std::vector<NeighbourCase>& cases = EveryNeighbourSum(c.Neighbours);
+    std::vector<bool> reached(255 * c.Neighbours + 1);
+    for (const NeighbourCase& n : cases) reached.at(n.Sum) = true;
+    ASSERT_EQ(std::count(reached.begin(), reached.end(), true), 255 * c.Neighbours + 1);
+    constexpr int kWidth = 96, kCentresInARow = kWidth / 3;
+    const int perBand = 3 * kCentresInARow; // three channels a centre
+    const int bands = (static_cast<int>(cases.size()) + perBand - 1) / perBand;
+    Bitmap picture(kWidth, 3 * bands, f);
+    std::memset(picture.Bits(), 0, picture.ByteSize());
+    const int bytes = f == PixelFormat::Bit24 ? 3 : 4;
+    // (dx, dy) of the neighbours in NeighbourCase's order.
+    const int dx[8] = {0, 0, -1, 1, -1, -1, 1, 1}, dy[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
+    auto channel = [&](auto& b, int x, int y, int ch) { return b.ScanLine(y) + bytes * x + ch; };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int at = static_cast<int>(i) % perBand, ch = at % 3;
+        const int x = 3 * (at / 3) + 1, y = 3 * (static_cast<int>(i) / perBand) + 1;
+        for (int n = 0; n < c.Neighbours; ++n)
+            *channel(picture, x + dx[n], y + dy[n], ch) = cases[i].Values[n];
+    }
+    const Bitmap blurred = c.Routine(picture, {});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int at = static_cast<int>(i) % perBand, ch = at % 3;
+        const int x = 3 * (at / 3) + 1, y = 3 * (static_cast<int>(i) / perBand) + 1;
+        const unsigned got = *channel(blurred, x, y, ch);
+        ASSERT_EQ(got, RoundedMean(cases[i].Sum, static_cast<unsigned>(c.Neighbours)))
+            << "sum " << cases[i].Sum << " at " << x << "," << y << " channel " << ch;
+    }
+    EXPECT_TRUE(SameBytes(blurred, c.Neighbours == 4 ? reference::Blur(picture)
+                                                     : reference::BlurMore(picture)));
+}
+
+const BlurRoundingCase kBlurRoundingCases[] = {{"Blur", 4, Blur}, {"BlurMore", 8, BlurMore}};
+
+INSTANTIATE_TEST_SUITE_P(VectorRows, BlurRounding,
+                         ::testing::Combine(::testing::ValuesIn(kBlurRoundingCases),
+                                            ::testing::Values(PixelFormat::Bit24,
+                                                              PixelFormat::Bit32,
+                                                              PixelFormat::Device)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    FormatLabel(std::get<1>(info.param));
+                         });
 
 TEST(OldTV, ShiftsGreenLeftAndBlueRight) {
     for (PixelFormat f :
@@ -309,7 +455,7 @@ TEST(Lines, OnePixelWideColumnAndNearestColour) {
     EXPECT_EQ(pal.Pixel(2, 1), clRed);
 }
 
-TEST(FlipsAndRotations, WorkedExample) {
+TEST(FlipsAndRotations, SixPixelsMirroredAndTurned) {
     // Digits stand for colours.
     auto colour = [](int d) { return RGB(10 * d, 20 * d, 30 * d); };
     struct Case {
@@ -558,33 +704,20 @@ TEST(Noise, CountsAndLimits) {
 
 // --- commands -----------------------------------------------------------------------------------
 
-TEST(EffectTable, MenusAndToolBarFollowTheRows) {
-    std::string effects, rotate, bar;
+// The window's menus and tool bar are built from the rows and their order is checked there; here,
+// that each row is found by its button and only light, dark and noise draw their result onto the
+// picture.
+TEST(EffectTable, RowsAreFoundByButtonAndOnlyLightDarkAndNoiseDraw) {
     for (const auto& c : kEffectCommands) {
-        std::string& menu = c.Menu == EffectMenu::Effects ? effects : rotate;
-        if (c.SeparatorBefore && !menu.empty()) menu += "| ";
-        menu += std::string(c.MenuItem) + " ";
-        if (c.SeparatorBefore && !bar.empty()) bar += "| ";
-        bar += std::string(c.Button) + " ";
-    }
-    EXPECT_EQ(effects, "Blur1 BlurMore1 | Noise1 | Light1 Dark1 | Negatyw1 | Usuczerwie1 Usuziele1 "
-                       "Usubkit1 | OdbicielustrzanewPionie1 OdbicielustrzanewPoziomie1 | "
-                       "StaryTelewizor1 | Poziomelinie1 Pionowelinie1 ");
-    EXPECT_EQ(rotate, "WLewoo90sopni1 Wlewoo90sopni2 ");
-    EXPECT_EQ(bar, "ToolButton2 ToolButton24 | ToolButton51 | ToolButton26 ToolButton27 | "
-                   "ToolButton28 | ToolButton31 ToolButton32 ToolButton33 | ToolButton35 "
-                   "ToolButton36 | ToolButton38 | ToolButton40 ToolButton41 | ToolButton54 "
-                   "ToolButton55 ");
-    for (const auto& c : kEffectCommands) {
-        EXPECT_EQ(FindEffectByCliName(c.CliName), &c);
+        SCOPED_TRACE(c.CliName);
         EXPECT_EQ(FindEffectByButton(c.Button), &c);
-        EXPECT_EQ(c.Placement, std::string(c.RoutineName) == "Light" ||
-                                       std::string(c.RoutineName) == "Dark" ||
-                                       std::string(c.RoutineName) == "Noise"
+        const std::string name = c.CliName;
+        EXPECT_EQ(c.Placement, name == "light" || name == "dark" || name == "noise"
                                    ? EffectPlacement::Draw
                                    : EffectPlacement::Replace);
     }
     EXPECT_EQ(FindEffectByCliName("sharpen"), nullptr);
+    EXPECT_EQ(FindEffectByButton("ToolButton46"), nullptr);
 }
 
 // A row left out or zero-filled would reach the menus and rasto-cli as a command without a name

@@ -163,46 +163,58 @@ void Draw(Bitmap& target, const Bitmap& source) {
     Canvas(target).Draw(0, 0, source);
 }
 
-void Command(const std::string& routine, Bitmap& picture, TColor pen, RandomGenerator& random) {
-    if (routine == "Noise") {
-        Bitmap t(picture.Width(), picture.Height());
-        Draw(t, picture);
-        Noise(t, 6000, random);
-        Draw(picture, t);
-        return;
-    }
-    if (routine == "Light") return Draw(picture, Light(picture));
-    if (routine == "Dark") return Draw(picture, Dark(picture));
-    Bitmap r;
-    if (routine == "Blur")
-        r = Blur(picture);
-    else if (routine == "BlurMore")
-        r = BlurMore(picture);
-    else if (routine == "Negative")
-        r = Negative(picture);
-    else if (routine == "RemoveRed")
-        r = RemoveRed(picture);
-    else if (routine == "RemoveGreen")
-        r = RemoveGreen(picture);
-    else if (routine == "RemoveBlue")
-        r = RemoveBlue(picture);
-    else if (routine == "FlipVertical")
-        r = FlipVertical(picture);
-    else if (routine == "FlipHorizontal")
-        r = FlipHorizontal(picture);
-    else if (routine == "OldTV")
-        r = OldTV(picture);
-    else if (routine == "RotateLeft90")
-        r = RotateLeft90(picture);
-    else if (routine == "RotateRight90")
-        r = RotateRight90(picture);
-    else if (routine == "HorizontalLines")
-        r = HorizontalLines(picture, 1, pen);
-    else if (routine == "VerticalLines")
-        r = VerticalLines(picture, 1, pen);
-    else
-        throw std::invalid_argument(routine);
-    picture.Assign(r);
+namespace {
+
+template <Bitmap (*Routine)(const Bitmap&)>
+void Replace(Bitmap& picture, TColor, RandomGenerator&) {
+    picture.Assign(Routine(picture));
+}
+
+template <Bitmap (*Routine)(const Bitmap&)>
+void DrawOnto(Bitmap& picture, TColor, RandomGenerator&) {
+    Draw(picture, Routine(picture));
+}
+
+void NoiseThroughWhite(Bitmap& picture, TColor, RandomGenerator& random) {
+    Bitmap t(picture.Width(), picture.Height());
+    Draw(t, picture);
+    Noise(t, 6000, random);
+    Draw(picture, t);
+}
+
+template <Bitmap (*Routine)(const Bitmap&, std::uint8_t, TColor)>
+void LinesInPen(Bitmap& picture, TColor pen, RandomGenerator&) {
+    picture.Assign(Routine(picture, 1, pen));
+}
+
+const struct {
+    const char* CliName;
+    void (*Run)(Bitmap& picture, TColor pen, RandomGenerator& random);
+} kCommands[] = {
+    {"blur", Replace<Blur>},
+    {"blur-more", Replace<BlurMore>},
+    {"noise", NoiseThroughWhite},
+    {"light", DrawOnto<Light>},
+    {"dark", DrawOnto<Dark>},
+    {"negative", Replace<Negative>},
+    {"remove-red", Replace<RemoveRed>},
+    {"remove-green", Replace<RemoveGreen>},
+    {"remove-blue", Replace<RemoveBlue>},
+    {"flip-vertical", Replace<FlipVertical>},
+    {"flip-horizontal", Replace<FlipHorizontal>},
+    {"old-tv", Replace<OldTV>},
+    {"rotate-left", Replace<RotateLeft90>},
+    {"rotate-right", Replace<RotateRight90>},
+    {"hlines", LinesInPen<HorizontalLines>},
+    {"vlines", LinesInPen<VerticalLines>},
+};
+
+} // namespace
+
+void Command(const std::string& cliName, Bitmap& picture, TColor pen, RandomGenerator& random) {
+    for (const auto& c : kCommands)
+        if (cliName == c.CliName) return c.Run(picture, pen, random);
+    throw std::invalid_argument(cliName);
 }
 
 } // namespace rasto::reference

@@ -1,6 +1,5 @@
-// The effect routines written the slow way, straight from their pixel rules: one pixel at a time,
-// column by column, through colour reads and writes. The tests hold the row-based routines to
-// these on pictures of every format.
+// The effect routines written the slow way: one pixel at a time, column by column, through colour
+// reads and writes. The tests hold the row-based routines to these on pictures of every format.
 #pragma once
 
 #include "raster/Bitmap.h"
@@ -31,8 +30,9 @@ Bitmap RotateRight90(const Bitmap& source);
 // The canvas's drawing of one bitmap onto another at (0, 0).
 void Draw(Bitmap& target, const Bitmap& source);
 
-// What the command does to the picture with the routine of that name (the noise command through a
-// white device-format bitmap; the line commands with spacing 1 and the pen colour).
-void Command(const std::string& routine, Bitmap& picture, TColor pen, RandomGenerator& random);
+// What the effect command of that rasto-cli name does to the picture: the routine's result in its
+// place, or drawn onto it for light and dark; noise through a white device-format bitmap; the line
+// commands with spacing 1 in the pen colour. Throws std::invalid_argument for any other name.
+void Command(const std::string& cliName, Bitmap& picture, TColor pen, RandomGenerator& random);
 
 } // namespace rasto::reference
