@@ -1,5 +1,5 @@
-// The canvas drawn on tiny pictures and checked pixel by pixel against grids worked out by hand
-// from the drawing rules, in every pixel format that holds the grid's colours.
+// The canvas drawn on tiny pictures and checked pixel by pixel against the expected grids, in every
+// pixel format that holds the grid's colours.
 #include "raster/Canvas.h"
 
 #include <gtest/gtest.h>

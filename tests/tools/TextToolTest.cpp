@@ -38,7 +38,8 @@ public:
     }
 };
 
-// The preview worked out from the rules: background, then the shadow's blocks, then the text's.
+// The expected preview: background, then the shadow's blocks, then the text's, each letter the
+// 2 x 2 block BlockFont draws.
 std::vector<std::string> ExpectedPreview(const std::string& text, bool shadow, long long dx,
                                          long long dy) {
     const int w = static_cast<int>(text.size()) * kCellWidth + 10, h = kCellHeight + 10;
