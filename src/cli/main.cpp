@@ -212,31 +212,36 @@ int Usage() {
         text.append("\n      ").append(c.Help).append("\n");
     }
     text += "every command that writes OUT also takes --sync (flush OUT to disk before it replaces "
-            "the old file)\n";
+            "the old file)\n"
+            "-- ends the options: every later word is a file name or an OP\n";
     std::fputs(text.c_str(), stderr);
     return 2;
 }
 
 // The words after the command read by its row; false when they do not fit it: an option without
-// its value, a required option left out, too few words or too many.
+// its value, a required option left out, too few words or too many. "--" ends the options: every
+// word after it is one of the command's words, even one that names an option.
 bool Read(const Command& c, const std::vector<std::string>& after, CommandLine& line) {
-    // --sync is taken out first, wherever it stands.
-    std::vector<std::string> rest;
-    for (const std::string& a : after) {
-        if (c.WritesOut && a == "--sync")
-            line.Durability = rasto::Durability::Flushed;
-        else
-            rest.push_back(a);
-    }
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        auto o = std::find_if(c.Options.begin(), c.Options.end(),
-                              [&](const Option& o) { return rest[i] == o.Name; });
-        if (o == c.Options.end()) {
-            line.Words.push_back(rest[i]);
+    bool options = true;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const std::string& a = after[i];
+        if (options && a == "--") {
+            options = false;
             continue;
         }
-        if (o->Value && ++i == rest.size()) return false;
-        line.Options.emplace_back(o->Name, o->Value ? rest[i] : "");
+        if (options && c.WritesOut && a == "--sync") {
+            line.Durability = rasto::Durability::Flushed;
+            continue;
+        }
+        auto o = options ? std::find_if(c.Options.begin(), c.Options.end(),
+                                        [&](const Option& o) { return a == o.Name; })
+                         : c.Options.end();
+        if (o == c.Options.end()) {
+            line.Words.push_back(a);
+            continue;
+        }
+        if (o->Value && ++i == after.size()) return false;
+        line.Options.emplace_back(o->Name, o->Value ? after[i] : "");
     }
     for (const Option& o : c.Options)
         if (o.Required && std::none_of(line.Options.begin(), line.Options.end(),

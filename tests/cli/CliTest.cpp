@@ -117,6 +117,10 @@ const LineCase kUsageCases[] = {
     {"jpeg_bad_first_degree", "jpeg {data}/no-such.bmp a.jpg --degree 100 --degree 5", 2, nullptr},
     {"jpeg_takes_no_pen", "jpeg {data}/no-such.bmp a.jpg --degree 5 --pen FF0000", 2, nullptr},
     {"jpeg_options_only", "jpeg --degree 5 --progressive", 2, nullptr},
+    // After "--" a word that names an option is one of the command's words.
+    {"jpeg_flag_after_end_of_options", "jpeg {data}/no-such.bmp a.jpg --degree 5 -- --progressive",
+     2, nullptr},
+    {"jpeg_degree_after_end_of_options", "jpeg {data}/no-such.bmp a.jpg -- --degree 5", 2, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Usage, CliLineTest, ::testing::ValuesIn(kUsageCases),
@@ -183,6 +187,20 @@ TEST_F(CliTest, SyncIsTakenByEveryCommandThatWrites) {
     EXPECT_EQ(RunCli("jpeg " + in + " " + Out("d.jpg") + " --degree 10 --sync").Status, 0);
     EXPECT_EQ(OpenPicture(Out("b.bmp")).Width(), 13);
     EXPECT_EQ(OpenPicture(Out("d.jpg")).Height(), 7);
+}
+
+TEST_F(CliTest, EndOfOptionsMakesEveryLaterWordAFileNameOrAnOp) {
+    const std::string in = Data("raster/data/pal8.bmp");
+    EXPECT_EQ(RunCli("convert -- " + in + " " + Out("a.bmp")).Status, 0);
+    EXPECT_EQ(OpenPicture(Out("a.bmp")).Width(), 13);
+    // A file named as an option: here an OUT named "--sync", which has no picture extension.
+    CliRun named = RunCli("new 3 2 1 FF0000 -- --sync");
+    EXPECT_EQ(named.Status, 1) << named.Output;
+    EXPECT_EQ(named.Output, "Nie można zapisać pliku.\n");
+    // Options before "--" still count, and a second "--" is a word.
+    CliRun colours = RunCli("apply --pen 00FF00 -- " + in + " " + Out("b.bmp") + " hlines");
+    EXPECT_EQ(colours.Status, 0) << colours.Output;
+    EXPECT_EQ(RunCli("convert -- " + in + " -- " + Out("c.bmp")).Status, 2);
 }
 
 // A file-size limit makes writes fail; the program reports it instead of dying of SIGXFSZ.
