@@ -3,8 +3,6 @@
 // picture's. The PCX opens carry their peak memory (VmHWM) in device pictures above the base.
 #include "document/Files.h"
 #include "formats/JPEGImage.h"
-#include "formats/Pcxctrl.h"
-#include "raster/Canvas.h"
 
 #include "BenchSupport.h"
 
@@ -98,24 +96,6 @@ void BM_PcxOpenFile(benchmark::State& state, PixelFormat format) {
     std::filesystem::remove(path);
 }
 
-// The same picture the way opening went before the lines were written straight into the device
-// picture: a whole BMP image, the 8- or 4-bit bitmap read from it, and that drawn over the device
-// picture.
-void BM_PcxThroughBmp(benchmark::State& state, PixelFormat format) {
-    const auto& bytes = PcxBytes(format);
-    const long before = bench::PeakFromNow();
-    for (auto _ : state) {
-        TPCXBitmap pcx;
-        pcx.LoadFromStream(bytes);
-        const Bitmap& indexed = pcx.Picture();
-        Bitmap picture = DrawOverWhite(
-            indexed.Width(), indexed.Height(),
-            [&](Bitmap& target) { Canvas(target).Draw(0, 0, indexed); }, true);
-        benchmark::DoNotOptimize(picture.Bits());
-    }
-    bench::ReportPeak(state, before, double(kDevicePicture));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-}
 void BM_PcxFileCopy(benchmark::State& state) {
     PlainCopy(state, PcxBytes().size());
 }
@@ -162,10 +142,8 @@ void BM_Picture24Copy(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_PcxOpen, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcxOpenFile, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PcxThroughBmp, 256, PixelFormat::Bit8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcxOpen, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PcxOpenFile, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PcxThroughBmp, 16, PixelFormat::Bit4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PcxFileCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DevicePictureCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegOpen)->Unit(benchmark::kMillisecond);

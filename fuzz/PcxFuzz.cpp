@@ -1,15 +1,16 @@
 // The PCX reader as File > Open uses it: any input either loads within the limits or throws Error,
-// and a supported PCX opens with the pixels that the route through its BMP image gives.
+// and read as a file is read, a window at a time, it gives the same picture or the same error.
+#include "../tests/formats/FileLikeSource.h"
 #include "FuzzSupport.h"
 #include "document/Files.h"
 #include "formats/Pcxctrl.h"
-#include "raster/Canvas.h"
 #include "raster/Error.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> bytes(data, size);
@@ -24,31 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int64_t bh = std::int32_t(data[22] | data[23] << 8 | data[24] << 16 | data[25] << 24);
         if (std::abs(bw * bh) > (1 << 20)) return 0;
     }
+    std::optional<rasto::Bitmap> picture;
+    std::string error;
     try {
-        rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Pcx, bytes);
+        picture = rasto::DecodePicture(rasto::FileKind::Pcx, bytes);
         // Touch every pixel and write the picture back: both must stay inside the buffers.
-        rasto::fuzz::TouchEveryPixel(picture);
-        (void)picture.SaveToStream();
-        // A supported PCX gives the pixels of its BMP image's bitmap drawn over white, also when
-        // the file is read a window at a time.
-        rasto::TPCXBitmap pcx;
-        if (pcx.ConvertPcx(bytes)) {
-            pcx.LoadFromStream(bytes);
-            const rasto::Bitmap& indexed = pcx.Picture();
-            const rasto::Bitmap want = rasto::DrawOverWhite(
-                indexed.Width(), indexed.Height(),
-                [&](rasto::Bitmap& target) { rasto::Canvas(target).Draw(0, 0, indexed); }, true);
-            const rasto::FileReadAt readAt = [bytes](std::size_t offset, std::uint8_t* out,
-                                                     std::size_t n) {
-                n = offset < bytes.size() ? std::min(n, bytes.size() - offset) : 0;
-                if (n) std::memcpy(out, bytes.data() + offset, n);
-                return n;
-            };
-            auto rows = rasto::DecodePcxRows(bytes.first(0), size, readAt, {});
-            if (!rasto::SamePicture(picture, want) || !rows || !rasto::SamePicture(*rows, want))
-                std::abort();
-        }
-    } catch (const rasto::Error&) {
+        rasto::fuzz::TouchEveryPixel(*picture);
+        (void)picture->SaveToStream();
+    } catch (const rasto::Error& e) {
+        error = e.what();
+    }
+    const rasto::test::FileLikeSource file(bytes);
+    try {
+        const rasto::Bitmap windowed = rasto::DecodePcx(file, {});
+        if (!picture || !rasto::SamePicture(windowed, *picture)) std::abort();
+    } catch (const rasto::Error& e) {
+        if (picture || error != e.what()) std::abort();
     }
     return 0;
 }

@@ -9,10 +9,8 @@ namespace rasto {
 
 namespace {
 
-Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
-    Bitmap picture;
-    picture.LoadFromStream(bytes);
-    return picture;
+Bitmap DecodeBmp(const ByteSource& source, const DisplayFacts&) {
+    return ReadBmp(source);
 }
 
 void EncodeBmp(const Bitmap& picture, const ByteSink& out) {

@@ -1,6 +1,7 @@
 // The kinds of picture file, in one table: each kind's name endings, the file dialogs' entries
-// for them, and its codec's decode and encode. The extension lookup, both file dialogs, rasto-cli
-// and the fuzzers read it; adding a format is its codec and one row here.
+// for them, and its codec's decoder (over a file or bytes in memory) and encoder. The extension
+// lookup, both file dialogs, rasto-cli and the fuzzers read it; adding a format is its codec and
+// one row here.
 //
 // The format is chosen by the name's extension alone, never by the contents:
 //   ".GIF"                   GIF
@@ -33,13 +34,12 @@ struct FileKindInfo {
     DecodeFunction Decode;
     EncodeFunction Encode;
     // Whether a file whose first bytes are these (up to kFileStartBytes of them, all of a smaller
-    // file) may be of this kind: its rest is read only then.
+    // file) may be of this kind: Decode reads its rest only then.
     bool (*MayStart)(std::span<const std::uint8_t> start);
     // The save dialog's entry chosen at start; a name typed without an extension gets this one.
     bool SaveDefault;
 };
 
-inline constexpr std::size_t kFileStartBytes = 64 * 1024;
 // No picture within the bitmap limits needs a file larger than this, whatever its kind.
 inline constexpr std::uint64_t kMaxPictureFileBytes = 2ull << 30;
 

@@ -2,12 +2,12 @@
 // table of FileKinds.h.
 //
 // Failures throw Error with the fixed texts kOpenFailedText and kSaveFailedText; the codec's own
-// text is not passed on. Opening reads the file's bytes (a file that changes meanwhile gives the
-// picture or the failure, never a fault); a folder, device or pipe fails at once, and so does a
-// file larger than any picture can need or whose first bytes begin no file of its kind, before
-// the rest of it is read. Saving writes a
-// new file beside the target and renames it over the target only when complete, so a failed save
-// never damages an existing file (SafeSave.h).
+// text is not passed on. Opening hands the file to its kind's decoder, which reads it as it needs
+// (a file that changes meanwhile gives the picture or the failure, never a fault); a folder,
+// device or pipe fails at once, and so does a file larger than any picture can need or whose
+// first bytes begin no file of its kind, before the rest of it is read. Saving writes a new file
+// beside the target and renames it over the target only when complete, so a failed save never
+// damages an existing file (SafeSave.h).
 #pragma once
 
 #include "FileKinds.h"
@@ -27,7 +27,7 @@ namespace rasto {
 inline constexpr const char* kOpenFailedText = "Nie można otworzyć pliku.";
 inline constexpr const char* kSaveFailedText = "Nie można zapisać pliku.";
 
-// The codecs of the table, on bytes. They throw the codec's own Error.
+// The decoders and encoders of the table, on bytes in memory. They throw the codec's own Error.
 Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes,
                      const DisplayFacts& display = {});
 std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture);

@@ -1,10 +1,10 @@
 #include "SafeSave.h"
 
+#include "io/Fd.h"
 #include "raster/Error.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,37 +25,16 @@ constexpr const char* kWriteFailedText = "Cannot write file";
     throw Error(kWriteFailedText);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : FFd(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void Reset(int fd) {
-        Close();
-        FFd = fd;
-    }
-    int Get() const { return FFd; }
-    bool Valid() const { return FFd >= 0; }
-    bool Close() {
-        if (FFd < 0) return true;
-        bool ok = ::close(FFd) == 0;
-        FFd = -1;
-        return ok;
-    }
-
-private:
-    int FFd;
-};
+// Every piece in order, many pieces a call, none of them copied.
+void WriteOrFail(int fd, FilePieces pieces) {
+    if (!WritePieces(fd, pieces))
+        Fail(); // EFBIG past a file-size limit lands here, not in a signal
+}
 
 void WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(); // EFBIG past a file-size limit lands here, not in a signal
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (size == 0) return;
+    const std::span<const std::uint8_t> piece[] = {{data, size}};
+    WriteOrFail(fd, piece);
 }
 
 // Gathers small pieces into large writes.
@@ -85,31 +63,6 @@ void Produce(int fd, const std::function<void(const ByteSink&)>& produce) {
     BufferedFile out(fd);
     produce([&out](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
     out.Flush();
-}
-
-// Every piece in order, many pieces a call, none of them copied.
-void WritePieces(int fd, FilePieces pieces) {
-    std::vector<iovec> parts;
-    for (std::size_t first = 0; first < pieces.size();) {
-        parts.clear();
-        for (; first < pieces.size() && parts.size() < IOV_MAX; ++first)
-            parts.push_back(
-                {const_cast<std::uint8_t*>(pieces[first].data()), pieces[first].size()});
-        iovec* part = parts.data();
-        int left = static_cast<int>(parts.size());
-        while (left > 0) {
-            ssize_t n = ::writev(fd, part, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) Fail(); // EFBIG past a file-size limit lands here, not in a signal
-            std::size_t got = static_cast<std::size_t>(n);
-            for (; left > 0 && got >= part->iov_len; --left, ++part) got -= part->iov_len;
-            if (left > 0) {
-                if (n == 0) Fail();
-                part->iov_base = static_cast<std::uint8_t*>(part->iov_base) + got;
-                part->iov_len -= got;
-            }
-        }
-    }
 }
 
 // Writes the new file's bytes to a file.
@@ -230,16 +183,16 @@ void RewriteInPlace(const std::string& target, const WriteBytes& write, Durabili
         ::unlink(name.c_str());
     }
     write(scratch.Get());
-    off_t size = ::lseek(scratch.Get(), 0, SEEK_CUR);
-    if (size < 0 || ::lseek(scratch.Get(), 0, SEEK_SET) != 0) Fail();
+    const off_t size = ::lseek(scratch.Get(), 0, SEEK_CUR);
+    if (size < 0) Fail();
     std::vector<std::uint8_t> chunk(1 << 20);
-    off_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(scratch.Get(), chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail();
-        WriteAll(out.Get(), chunk.data(), static_cast<std::size_t>(n));
-        done += n;
+    for (std::size_t done = 0; done < static_cast<std::size_t>(size);) {
+        const std::span<std::uint8_t> piece[] = {
+            std::span(chunk).first(std::min(chunk.size(), static_cast<std::size_t>(size) - done))};
+        const std::optional<std::size_t> n = ReadPiecesAt(scratch.Get(), piece, done);
+        if (!n || *n == 0) Fail();
+        WriteAll(out.Get(), chunk.data(), *n);
+        done += *n;
     }
     if (::ftruncate(out.Get(), size) != 0) Fail();
     FlushToDisk(out.Get(), durability);
@@ -293,7 +246,7 @@ void WriteFileAtomic(const std::string& path, const std::function<void(const Byt
 
 void WriteFileAtomic(const std::string& path, FilePieces pieces, Durability durability) {
     WriteAtomic(
-        path, [pieces](int fd) { WritePieces(fd, pieces); }, durability);
+        path, [pieces](int fd) { WriteOrFail(fd, pieces); }, durability);
 }
 
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -17,6 +17,7 @@
 // except when a rewrite in place itself fails midway (the price of keeping hard links).
 #pragma once
 
+#include "io/Fd.h"
 #include "raster/Bitmap.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ enum class Durability {
 void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce,
                      Durability durability = Durability::Flushed);
 // The file's bytes as pieces in order, written where they are.
-using FilePieces = std::span<const std::span<const std::uint8_t>>;
+using FilePieces = ConstBytePieces;
 void WriteFileAtomic(const std::string& path, FilePieces pieces,
                      Durability durability = Durability::Flushed);
 void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -1,6 +1,7 @@
 // What every codec shares: the shape of its two entries and the display facts a decoder needs.
 //
-//   Bitmap Decode(bytes, display)   a whole file's bytes to the picture a document opens with;
+//   Bitmap Decode(source, display)  the bytes of a file, or of memory, to the picture a document
+//                                   opens with, read through the source (io/ByteSource.h);
 //                                   throws Error with the codec's own text
 //   void Encode(picture, out)       a picture to a file's bytes, handed to `out` in order; throws
 //                                   Error with the codec's own text, and what was handed out
@@ -10,6 +11,7 @@
 // (DrawOverWhite); a BMP keeps its own format.
 #pragma once
 
+#include "io/ByteSource.h"
 #include "raster/Bitmap.h"
 
 #include <cstdint>
@@ -26,7 +28,7 @@ struct DisplayFacts {
     bool FewColors() const { return ColorDepth <= 8; }
 };
 
-using DecodeFunction = Bitmap (*)(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
+using DecodeFunction = Bitmap (*)(const ByteSource& source, const DisplayFacts& display);
 using EncodeFunction = void (*)(const Bitmap& picture, const ByteSink& out);
 
 // A white device-format bitmap of the picture's size, checked against the bitmap limits before

@@ -1,5 +1,6 @@
 // TGIFImage: GIF reading (87a and 89a, every frame's blocks and extensions, the first frame's
-// pixels) and writing (87a, one frame made from a bitmap).
+// pixels) and writing (87a, one frame made from a bitmap). The reader is GIFReader.cpp, the
+// writer GIFWriter.cpp, and the LZW code they share GIFLzw.h.
 //
 // Reading: LoadFromStream takes a whole file's bytes and replaces the image's contents. It throws
 // Error with one of the texts below and leaves the image empty:
@@ -121,7 +122,7 @@ struct TGIFSubImage {
     bool Sorted() const { return Packed & 0x20; }
 };
 
-// The first frame's LZW data where it stands in the file (GIFImage.cpp).
+// The first frame's LZW data where it stands in the file (GIFLzw.h).
 struct GifFrameCodes;
 
 class TGIFImage {
@@ -157,7 +158,7 @@ private:
     void Load(std::span<const std::uint8_t> bytes, const FrameDecoder& decode);
     void Warning(const char* text) const;
 
-    friend Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
+    friend Bitmap DecodeGif(const ByteSource& source, const DisplayFacts& display);
 };
 
 // A ".gif" file as a document opens it: the first frame drawn over white in the device format,
@@ -167,8 +168,8 @@ private:
 // frame a row at a time, each row drawn as soon as it is complete, so beside the picture only a
 // row of indices is kept. Only an interlaced frame on a screen of 256
 // colours or fewer keeps all of them: its diffusion runs over the rows from the top, and the
-// data gives them in another order. Throws the reader's Error.
-Bitmap DecodeGif(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
+// data gives them in another order. The file is read whole first. Throws the reader's Error.
+Bitmap DecodeGif(const ByteSource& source, const DisplayFacts& display);
 // The bytes of Assign and SaveToStream, made row by row from the picture itself: at most a row of
 // indices and a few sub-blocks of codes beside it, whatever its size. Throws the writer's Error;
 // "Color table overflow" before anything is handed out.

@@ -86,59 +86,37 @@ int CountScans(At&& at, NextFF&& nextFF, std::size_t size, int limit) {
     return scans;
 }
 
-// A file read a window at a time: the bytes of a JPEG larger than its window go to libjpeg and to
-// the scan count from there, never as a copy of the whole file.
-struct FileWindow {
-    const FileReadAt* ReadAt;
-    std::size_t FileSize;
-    std::uint8_t* Data;
-    std::size_t Capacity;
-};
-
-int CountScans(const FileWindow& file, int limit) {
-    std::size_t start = 0, filled = 0;
-    auto at = [&](std::size_t i) {
-        if (i < start || i >= start + filled) {
-            start = i;
-            filled = (*file.ReadAt)(i, file.Data, std::min(file.Capacity, file.FileSize - i));
-            if (filled == 0) { // the file shrank: zeros to the size it had, which end no data
-                filled = std::min(file.Capacity, file.FileSize - i);
-                std::memset(file.Data, 0, filled);
-            }
-        }
-        return file.Data[i - start];
+// The scans of a source's bytes, read through a window: a file's bytes go to the walk a window at
+// a time, never as a copy of the whole file. Bytes a file no longer holds (it shrank) read as 0,
+// which ends no data.
+int CountScans(SourceWindow& window, int limit) {
+    const std::size_t size = window.Size();
+    auto at = [&window](std::size_t i) {
+        const std::span<const std::uint8_t> from = window.At(i);
+        return from.empty() ? std::uint8_t(0) : from[0];
     };
-    auto nextFF = [&](std::size_t i) {
-        while (i < file.FileSize) {
-            at(i);
-            const std::uint8_t* from = file.Data + (i - start);
-            const void* hit = std::memchr(from, 0xFF, filled - (i - start));
+    auto nextFF = [&window, size](std::size_t i) {
+        while (i < size) {
+            const std::span<const std::uint8_t> from = window.At(i);
+            if (from.empty()) break;
+            const void* hit = std::memchr(from.data(), 0xFF, from.size());
             if (hit)
-                return i + static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - from);
-            i = start + filled;
+                return i + static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) -
+                                                    from.data());
+            i += from.size();
         }
-        return file.FileSize;
-    };
-    return CountScans(at, nextFF, file.FileSize, limit);
-}
-
-int CountScans(const std::uint8_t* b, std::size_t size, int limit) {
-    auto at = [b](std::size_t i) { return b[i]; };
-    auto nextFF = [b, size](std::size_t i) {
-        if (i >= size) return i;
-        const void* hit = std::memchr(b + i, 0xFF, size - i);
-        return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b) : size;
+        return size;
     };
     return CountScans(at, nextFF, size, limit);
 }
 
-// libjpeg's source of a FileWindow: past the end of the file it gives end-of-image markers with a
-// warning, as libjpeg's memory source does past the end of its block, so a file cut short decodes
-// as it would from memory.
+// libjpeg's source of a file read through a window: past the end of the file it gives
+// end-of-image markers with a warning, as libjpeg's memory source does past the end of its block,
+// so a file cut short decodes as it would from memory.
 struct WindowSource {
     jpeg_source_mgr Pub;
-    const FileWindow* File;
-    std::size_t Offset; // of the byte after the window
+    SourceWindow* Window;
+    std::size_t Offset; // of the byte after the bytes handed to libjpeg
 };
 
 void InitWindowSource(j_decompress_ptr) {}
@@ -146,29 +124,25 @@ void TermWindowSource(j_decompress_ptr) {}
 
 boolean FillWindow(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<WindowSource*>(cinfo->src);
-    const FileWindow& file = *src->File;
-    std::size_t n = 0;
+    std::span<const std::uint8_t> bytes;
     bool failed = false;
-    if (src->Offset < file.FileSize) {
-        try { // no exception may pass through libjpeg
-            n = (*file.ReadAt)(src->Offset, file.Data,
-                               std::min(file.Capacity, file.FileSize - src->Offset));
-        } catch (...) {
-            failed = true;
-        }
+    try { // no exception may pass through libjpeg
+        bytes = src->Window->At(src->Offset);
+    } catch (...) {
+        failed = true;
     }
     if (failed) ERREXIT(cinfo, JERR_FILE_READ);
-    if (n == 0) {
+    if (bytes.empty()) {
         static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
         WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->Offset = file.FileSize;
+        src->Offset = src->Window->Size();
         src->Pub.next_input_byte = kEnd;
         src->Pub.bytes_in_buffer = 2;
         return TRUE;
     }
-    src->Offset += n;
-    src->Pub.next_input_byte = file.Data;
-    src->Pub.bytes_in_buffer = n;
+    src->Offset += bytes.size();
+    src->Pub.next_input_byte = bytes.data();
+    src->Pub.bytes_in_buffer = bytes.size();
     return TRUE;
 }
 
@@ -200,10 +174,10 @@ void CheckScans(j_common_ptr cinfo) {
 }
 
 struct DecodeJob {
-    // The file: read through File when it has a reader, else Size bytes at Data.
+    // The file: read through Window when there is one, else Size bytes at Data.
     const std::uint8_t* Data;
     std::size_t Size;
-    const FileWindow* File;
+    SourceWindow* Window;
     // Only the header: its facts are filled in and nothing is decoded.
     bool HeaderOnly;
     int ImageWidth, ImageHeight;
@@ -238,16 +212,16 @@ bool RunDecode(DecodeJob* job) {
     // libjpeg's own buffers (a progressive file's coefficients) stay within the bitmap limit.
     cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
     WindowSource window{};
-    if (!job->File->ReadAt) {
+    if (!job->Window) {
         jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
     } else {
-        if (job->File->FileSize == 0) ERREXIT(&cinfo, JERR_INPUT_EMPTY); // as the memory source
+        if (job->Window->Size() == 0) ERREXIT(&cinfo, JERR_INPUT_EMPTY); // as the memory source
         window.Pub.init_source = InitWindowSource;
         window.Pub.fill_input_buffer = FillWindow;
         window.Pub.skip_input_data = SkipWindow;
         window.Pub.resync_to_restart = jpeg_resync_to_restart;
         window.Pub.term_source = TermWindowSource;
-        window.File = job->File;
+        window.Window = job->Window;
         cinfo.src = &window.Pub;
     }
     jpeg_read_header(&cinfo, TRUE);
@@ -414,6 +388,108 @@ bool RunEncode(EncodeJob* job) {
     throw Error("JPEG error #" + std::to_string(code));
 }
 
+// What a file's header says, its scans counted.
+struct JpegFacts {
+    int ImageWidth = 0, ImageHeight = 0;
+    bool GrayscaleFile = false, ProgressiveFile = false;
+};
+
+// The job's file: bytes in memory where they stand, else read through the window.
+void SetInput(DecodeJob& job, const ByteSource& source, SourceWindow& window) {
+    if (source.InMemory()) {
+        job.Data = source.Start().data();
+        job.Size = source.Start().size();
+    } else {
+        job.Window = &window;
+    }
+}
+
+// Throws Error("JPEG error #N"), or kJPEGTooManyScansText before anything is decoded.
+JpegFacts ReadFacts(const ByteSource& source, std::size_t windowBytes) {
+    SourceWindow window(source, windowBytes);
+    DecodeJob job{};
+    SetInput(job, source, window);
+    job.HeaderOnly = true;
+    if (!RunDecode(&job)) ThrowJpegError(job.Code);
+    if (CountScans(window, kMaxJPEGScans) > kMaxJPEGScans) ThrowJpegError(kScanLimitCode);
+    return {job.ImageWidth, job.ImageHeight, job.GrayscaleFile, job.ProgressiveFile};
+}
+
+int ScaleDenom(TJPEGScale scale) {
+    switch (scale) {
+    case TJPEGScale::jsHalf:
+        return 2;
+    case TJPEGScale::jsQuarter:
+        return 4;
+    case TJPEGScale::jsEighth:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+// libjpeg's output size at 1/n: the image size divided by n, rounded up.
+int Scaled(int size, TJPEGScale scale) {
+    return (size + ScaleDenom(scale) - 1) / ScaleDenom(scale);
+}
+
+// One decoding of a file with the settings given: a value made for it, each of its passes over
+// the file read through a window of its own, so that no two decodings share anything.
+struct JpegDecoding {
+    const ByteSource& Source;
+    std::size_t Window;
+    const TJPEGSettings& Settings;
+    JpegFacts Facts;
+
+    int Width() const { return Scaled(Facts.ImageWidth, Settings.Scale); }
+    int Height() const { return Scaled(Facts.ImageHeight, Settings.Scale); }
+    bool Quantized() const {
+        return Settings.PixelFormat == TJPEGPixelFormat::jf8Bit || Settings.Grayscale ||
+               Facts.GrayscaleFile;
+    }
+
+    // Decodes into out, made for the output size: 8-bit when quantised, else 24 or 32 bits.
+    void DecodeInto(Bitmap& out, bool quantize) const {
+        SourceWindow window(Source, Window);
+        DecodeJob job{};
+        SetInput(job, Source, window);
+        job.ScaleDenom = static_cast<unsigned>(ScaleDenom(Settings.Scale));
+        job.Smoothing = Settings.Smoothing;
+        job.BestSpeed = Settings.Performance == TJPEGPerformance::jpBestSpeed;
+        job.Grayscale = Settings.Grayscale;
+        job.Quantize = quantize;
+        job.ColorSpace = out.BitsPerPixel() == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+        job.Rows = out.Bits();
+        job.Stride = out.RowStride();
+        job.Width = out.Width();
+        job.Height = out.Height();
+        if (!RunDecode(&job)) ThrowJpegError(job.Code);
+        if (quantize) {
+            Palette palette;
+            for (int i = 0; i < job.Colors; ++i)
+                palette.push_back(RGB(job.Colormap[i][0], job.Colormap[i][1], job.Colormap[i][2]));
+            out.SetPalette(std::move(palette));
+        }
+    }
+
+    // The decoded picture: 24-bit, or 8-bit with the quantiser's palette.
+    Bitmap Decode() const {
+        const bool quantize = Quantized();
+        Bitmap out(Width(), Height(), quantize ? PixelFormat::Bit8 : PixelFormat::Bit24);
+        DecodeInto(out, quantize);
+        return out;
+    }
+
+    void Draw(Bitmap& target) const {
+        // Full colour onto a picture of the same size in a 4-byte format: libjpeg writes its rows.
+        if (!Quantized() && target.BitsPerPixel() == 32 && target.Width() == Width() &&
+            target.Height() == Height())
+            DecodeInto(target, false);
+        else
+            Canvas(target).Draw(0, 0, Decode());
+    }
+};
+
 } // namespace
 
 std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSettings& settings) {
@@ -462,159 +538,61 @@ TJPEGSettings JPEGDefaults(const DisplayFacts& display) {
 }
 
 void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
-    FFile = {};
-    ReadHeader(bytes);
+    const JpegFacts facts = ReadFacts(MemorySource(bytes), kJPEGWindowBytes);
     FData.assign(bytes.begin(), bytes.end());
-    FBorrowed = {};
-}
-
-void TJPEGImage::LoadFromStreamInPlace(std::span<const std::uint8_t> bytes) {
-    FFile = {};
-    ReadHeader(bytes);
-    FData.clear();
-    FBorrowed = bytes;
-}
-
-void TJPEGImage::LoadFromFile(std::size_t size, const FileReadAt& readAt, std::size_t window) {
-    FWindow.resize(std::max<std::size_t>(window, 1));
-    const FileSource before = FFile;
-    FFile = {&readAt, size};
-    try {
-        ReadHeader({});
-    } catch (...) {
-        FFile = before;
-        throw;
-    }
-    FData.clear();
-    FBorrowed = {};
-}
-
-void TJPEGImage::ReadHeader(std::span<const std::uint8_t> bytes) {
-    const FileWindow file{FFile.ReadAt, FFile.Size, FWindow.data(), FWindow.size()};
-    const bool fromFile = FFile.ReadAt != nullptr;
-    DecodeJob job{};
-    job.Data = bytes.data();
-    job.Size = bytes.size();
-    job.File = &file;
-    job.HeaderOnly = true;
-    if (!RunDecode(&job)) ThrowJpegError(job.Code);
-    const int scans = fromFile ? CountScans(file, kMaxJPEGScans)
-                               : CountScans(bytes.data(), bytes.size(), kMaxJPEGScans);
-    if (scans > kMaxJPEGScans) ThrowJpegError(kScanLimitCode);
     FBitmap.reset();
-    FImageWidth = job.ImageWidth;
-    FImageHeight = job.ImageHeight;
-    FGrayscaleFile = job.GrayscaleFile;
-    FProgressiveFile = job.ProgressiveFile;
+    FImageWidth = facts.ImageWidth;
+    FImageHeight = facts.ImageHeight;
+    FGrayscaleFile = facts.GrayscaleFile;
+    FProgressiveFile = facts.ProgressiveFile;
 }
 
 void TJPEGImage::Assign(const Bitmap& bitmap) {
     FBitmap = bitmap;
     FData.clear();
-    FBorrowed = {};
-    FFile = {};
     FImageWidth = bitmap.Width();
     FImageHeight = bitmap.Height();
     FGrayscaleFile = false;
     FProgressiveFile = false;
 }
 
-int TJPEGImage::ScaleDenom() const {
-    switch (Settings.Scale) {
-    case TJPEGScale::jsHalf:
-        return 2;
-    case TJPEGScale::jsQuarter:
-        return 4;
-    case TJPEGScale::jsEighth:
-        return 8;
-    default:
-        return 1;
-    }
-}
-
-// libjpeg's output size at 1/n: the image size divided by n, rounded up.
 int TJPEGImage::Width() const {
-    if (!HasData()) return FImageWidth;
-    return (FImageWidth + ScaleDenom() - 1) / ScaleDenom();
+    return FData.empty() ? FImageWidth : Scaled(FImageWidth, Settings.Scale);
 }
 
 int TJPEGImage::Height() const {
-    if (!HasData()) return FImageHeight;
-    return (FImageHeight + ScaleDenom() - 1) / ScaleDenom();
-}
-
-bool TJPEGImage::Quantized() const {
-    return Settings.PixelFormat == TJPEGPixelFormat::jf8Bit || Settings.Grayscale || FGrayscaleFile;
-}
-
-void TJPEGImage::DecodeInto(Bitmap& out, bool quantize) const {
-    const FileWindow file{FFile.ReadAt, FFile.Size, FWindow.data(), FWindow.size()};
-    DecodeJob job{};
-    job.Data = Bytes().data();
-    job.Size = Bytes().size();
-    job.File = &file;
-    job.ScaleDenom = static_cast<unsigned>(ScaleDenom());
-    job.Smoothing = Settings.Smoothing;
-    job.BestSpeed = Settings.Performance == TJPEGPerformance::jpBestSpeed;
-    job.Grayscale = Settings.Grayscale;
-    job.Quantize = quantize;
-    job.ColorSpace = out.BitsPerPixel() == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
-    job.Rows = out.Bits();
-    job.Stride = out.RowStride();
-    job.Width = out.Width();
-    job.Height = out.Height();
-    if (!RunDecode(&job)) ThrowJpegError(job.Code);
-    if (quantize) {
-        Palette palette;
-        for (int i = 0; i < job.Colors; ++i)
-            palette.push_back(RGB(job.Colormap[i][0], job.Colormap[i][1], job.Colormap[i][2]));
-        out.SetPalette(std::move(palette));
-    }
+    return FData.empty() ? FImageHeight : Scaled(FImageHeight, Settings.Scale);
 }
 
 Bitmap TJPEGImage::Decode() const {
-    if (!HasData()) return FBitmap ? *FBitmap : Bitmap();
-    const bool quantize = Quantized();
-    Bitmap out(Width(), Height(), quantize ? PixelFormat::Bit8 : PixelFormat::Bit24);
-    DecodeInto(out, quantize);
-    return out;
+    if (FData.empty()) return FBitmap ? *FBitmap : Bitmap();
+    const MemorySource source(FData);
+    const JpegFacts facts{FImageWidth, FImageHeight, FGrayscaleFile, FProgressiveFile};
+    return JpegDecoding{source, kJPEGWindowBytes, Settings, facts}.Decode();
 }
 
 void TJPEGImage::Draw(Bitmap& target) const {
-    // Full colour onto a picture of the same size in a 4-byte format: libjpeg writes its rows.
-    const bool direct = HasData() && !Quantized() && target.BitsPerPixel() == 32 &&
-                        target.Width() == Width() && target.Height() == Height();
-    if (direct)
-        DecodeInto(target, false);
-    else
+    if (FData.empty()) {
         Canvas(target).Draw(0, 0, Decode());
+        return;
+    }
+    const MemorySource source(FData);
+    const JpegFacts facts{FImageWidth, FImageHeight, FGrayscaleFile, FProgressiveFile};
+    JpegDecoding{source, kJPEGWindowBytes, Settings, facts}.Draw(target);
 }
 
 const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
-    if (!FBorrowed.empty()) {
-        FData.assign(FBorrowed.begin(), FBorrowed.end());
-        FBorrowed = {};
-    }
-    if (FFile.ReadAt) {
-        FData.resize(FFile.Size);
-        FData.resize((*FFile.ReadAt)(0, FData.data(), FFile.Size));
-        FFile = {};
-    }
     if (FData.empty() && FBitmap) FData = CompressJPEG(*FBitmap, Settings);
     return FData;
 }
 
-Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes, const DisplayFacts& display) {
-    TJPEGImage jpeg(display);
-    jpeg.LoadFromStreamInPlace(bytes);
-    return DrawOverWhite(
-        jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
+Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display) {
+    return DecodeJpeg(source, display, kJPEGWindowBytes);
 }
 
-Bitmap DecodeJpegFile(std::size_t fileSize, const FileReadAt& readAt, const DisplayFacts& display,
-                      std::size_t window) {
-    TJPEGImage jpeg(display);
-    jpeg.LoadFromFile(fileSize, readAt, window);
+Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display, std::size_t window) {
+    const TJPEGSettings settings = JPEGDefaults(display);
+    const JpegDecoding jpeg{source, window, settings, ReadFacts(source, window)};
     return DrawOverWhite(
         jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
 }

@@ -1,9 +1,12 @@
 // JPEG pictures through libjpeg (IJG API), in memory or read from a file a window at a time.
 //
-// A TJPEGImage holds a compressed file or a bitmap to compress. Every new one starts from the
-// defaults record (JPEGDefaults) of the screen it is made for: quality 90, colour, best quality,
-// 24-bit output (8-bit when the screen has 256 colours or fewer), one-pass display, baseline
-// encoding, full size, block smoothing on.
+// DecodeJpeg opens a file, or bytes in memory, as a document does, reading it through the source
+// as libjpeg asks: bytes in memory where they stand, a file a window at a time. A TJPEGImage holds
+// a compressed file of its own or a bitmap to compress; each decoding reads its bytes through a
+// source made for that decoding, so nothing of one decoding stays in the image for another. Every
+// new one starts from the defaults record (JPEGDefaults) of the screen it is made for: quality 90,
+// colour, best quality, 24-bit output (8-bit when the screen has 256 colours or fewer), one-pass
+// display, baseline encoding, full size, block smoothing on.
 //
 // Decoding: libjpeg with block smoothing and full size. When the pixel format is 8-bit or the
 // output is grey-scale (a grey-scale file, or grey-scale set), the output is quantised to 236
@@ -53,7 +56,7 @@ TJPEGSettings JPEGDefaults(const DisplayFacts& display = {});
 inline constexpr int kJPEGColors = 236;
 inline constexpr int kMaxJPEGScans = 500;
 inline constexpr const char* kJPEGTooManyScansText = "JPEG file has too many scans";
-// The bytes of a file read at a time by LoadFromFile.
+// The bytes of a file read at a time by the decoder.
 inline constexpr std::size_t kJPEGWindowBytes = 64 * 1024;
 
 // What a TJPEGImage given a copy of the picture and these settings saves, without the copy: a
@@ -66,16 +69,8 @@ public:
 
     TJPEGSettings Settings;
 
-    // Keeps the whole file and reads its header.
+    // Keeps a copy of the whole file and reads its header.
     void LoadFromStream(std::span<const std::uint8_t> bytes);
-    // The same, decoding from `bytes` where they are, with no copy: they must outlive every use
-    // of the image (a picture opened from a file buffer held meanwhile).
-    void LoadFromStreamInPlace(std::span<const std::uint8_t> bytes);
-    // The same for a file of `size` bytes read through `readAt`, `window` bytes a call, instead
-    // of from a copy of the whole file: its scans are counted in a first pass, and every decode
-    // reads it again. readAt must outlive every use of the image.
-    void LoadFromFile(std::size_t size, const FileReadAt& readAt,
-                      std::size_t window = kJPEGWindowBytes);
     // Keeps a copy of the bitmap and drops any compressed data.
     void Assign(const Bitmap& bitmap);
 
@@ -95,34 +90,17 @@ public:
 
 private:
     std::vector<std::uint8_t> FData;
-    std::span<const std::uint8_t> FBorrowed; // the data of LoadFromStreamInPlace, not kept here
-    struct FileSource {
-        const FileReadAt* ReadAt = nullptr;
-        std::size_t Size = 0;
-    } FFile;                                   // the file of LoadFromFile
-    mutable std::vector<std::uint8_t> FWindow; // its bytes read last
     std::optional<Bitmap> FBitmap;
     int FImageWidth = 0;
     int FImageHeight = 0;
     bool FGrayscaleFile = false;
     bool FProgressiveFile = false;
-
-    // The compressed data in use: the kept copy or the borrowed bytes.
-    std::span<const std::uint8_t> Bytes() const { return FBorrowed.empty() ? FData : FBorrowed; }
-    bool HasData() const { return !Bytes().empty() || FFile.ReadAt; }
-    void ReadHeader(std::span<const std::uint8_t> bytes);
-    bool Quantized() const;
-    // Decodes into out, made for the output size: 8-bit when quantised, else 24 or 32 bits.
-    void DecodeInto(Bitmap& out, bool quantize) const;
-    int ScaleDenom() const;
 };
 
 // A ".jpg" file as a document opens it: decoded with the defaults of the screen, in the device
-// format. Throws Error("JPEG error #N").
-Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
-// The same for a file of `fileSize` bytes read through `readAt`, `window` bytes at a time.
-Bitmap DecodeJpegFile(std::size_t fileSize, const FileReadAt& readAt, const DisplayFacts& display,
-                      std::size_t window = kJPEGWindowBytes);
+// format; a file is read `window` bytes at a call. Throws Error("JPEG error #N").
+Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display);
+Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display, std::size_t window);
 // The plain JPEG save: the defaults (quality 90, baseline, colour). Throws Error("JPEG error #N").
 void EncodeJpeg(const Bitmap& picture, const ByteSink& out);
 

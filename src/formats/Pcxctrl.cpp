@@ -13,40 +13,27 @@ namespace rasto {
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kPixelDataStart = 128;
 constexpr std::uint8_t kPaletteMarker = 12;
 constexpr std::size_t kTrailingPalette = 769; // the marker and 256 triples
 
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+// Red, green, blue triples into a colour table.
+void ReadTriples(const std::uint8_t* triples, std::size_t count, TPCXColors& colors) {
+    for (std::size_t i = 0; i < count; ++i, triples += 3)
+        colors[i] = RGB(triples[0], triples[1], triples[2]);
 }
 
-// Red, green, blue triples to blue, green, red, 0 table entries.
-void ConvertTriples(const std::uint8_t* triples, std::size_t count, std::uint8_t* table) {
-    for (std::size_t i = 0; i < count; ++i, triples += 3, table += 4) {
-        table[0] = triples[2];
-        table[1] = triples[1];
-        table[2] = triples[0];
-        table[3] = 0;
-    }
+// Computed in 32 bits from the signed fields, so no window can overflow.
+std::int32_t WindowWidth(const TPCXHeader& h) {
+    return std::int32_t(h.XMax) - h.XMin + 1;
+}
+std::int32_t WindowHeight(const TPCXHeader& h) {
+    return std::int32_t(h.YMax) - h.YMin + 1;
 }
 
-void WriteInfoHeader(std::uint8_t* h, std::int32_t width, std::int32_t height, unsigned bits,
-                     std::uint64_t imageSize, std::uint32_t colorsUsed) {
-    std::memset(h, 0, kInfoHeaderSize);
-    Put32(h, kInfoHeaderSize);
-    Put32(h + 4, static_cast<std::uint32_t>(width));
-    Put32(h + 8, static_cast<std::uint32_t>(height)); // positive: rows stored bottom-up
-    Put16(h + 12, 1);
-    Put16(h + 14, bits);
-    Put32(h + 20, static_cast<std::uint32_t>(imageSize));
-    Put32(h + 32, colorsUsed);
+bool Supported(const TPCXHeader& h) {
+    return h.Manufacturer == 10 &&
+           ((h.BitsPerPixel == 8 && h.Planes == 1) || (h.BitsPerPixel == 1 && h.Planes == 4));
 }
 
 } // namespace
@@ -74,129 +61,34 @@ TPCXHeader TPCXHeader::Parse(std::span<const std::uint8_t> bytes) {
     return h;
 }
 
-std::vector<std::uint8_t> TDecoder::BuildInfo(TPCXSource& stream) {
-    FInfoSize = static_cast<std::uint16_t>(PaletteSize() + kInfoHeaderSize);
-    std::vector<std::uint8_t> info(FInfoSize);
-    FillInfoHeader(info.data());
-    ReadPalette(stream, info.data());
-    return info;
-}
-
-std::uint64_t TDecoder::ImageSize() const {
-    return static_cast<std::uint64_t>(FRowStride) * static_cast<std::uint64_t>(FHeight);
-}
-
-void TDecoder::FillFileHeader(std::uint8_t* fileHeader) const {
-    fileHeader[0] = 'B';
-    fileHeader[1] = 'M';
-    Put32(fileHeader + 2, static_cast<std::uint32_t>(ImageSize() + FInfoSize + kFileHeaderSize));
-    Put32(fileHeader + 6, 0);
-    Put32(fileHeader + 10, static_cast<std::uint32_t>(kFileHeaderSize + FInfoSize));
-}
-
-namespace {
-
-// Computed in 32 bits from the signed fields, so no window can overflow.
-std::int32_t WindowWidth(const TPCXHeader& h) {
-    return std::int32_t(h.XMax) - h.XMin + 1;
-}
-std::int32_t WindowHeight(const TPCXHeader& h) {
-    return std::int32_t(h.YMax) - h.YMin + 1;
-}
-
-bool Supported(const TPCXHeader& h) {
-    return h.Manufacturer == 10 &&
-           ((h.BitsPerPixel == 8 && h.Planes == 1) || (h.BitsPerPixel == 1 && h.Planes == 4));
-}
-
-// The header from the first bytes of the source, however few there are.
-TPCXHeader HeaderOf(TPCXSource& source) {
-    std::array<std::uint8_t, TPCXHeader::kSize> raw{};
-    const std::size_t n = source.Read(0, raw.data(), raw.size());
-    return TPCXHeader::Parse(std::span<const std::uint8_t>(raw).first(n));
-}
-
-} // namespace
-
-bool TDecoder::SetGeometry(const TPCXHeader& header, int bitsPerPixel, std::int64_t pixelsPerByte) {
+void TDecoder::SetGeometry(const TPCXHeader& header, std::int64_t pixelsPerByte) {
     std::int32_t width = WindowWidth(header);
     std::int32_t height = WindowHeight(header);
     std::int64_t bytesPerLine = header.BytesPerLine;
-    if (width <= 0 || height <= 0 || bytesPerLine <= 0) return false;
-    if (bytesPerLine * pixelsPerByte < width) return false; // the lines cannot hold the width
-    if (!FitsImageLimits(width, height, bitsPerPixel)) return false;
+    if (width <= 0 || height <= 0 || bytesPerLine <= 0) throw Error(kInvalidBitmapText);
+    if (bytesPerLine * pixelsPerByte < width) throw Error(kInvalidBitmapText); // lines too short
+    // The window becomes a device picture: refused before anything of that size is allocated.
+    if (!FitsImageLimits(width, height, BitsPerPixel(PixelFormat::Device)))
+        throw Error(kInvalidBitmapText);
     FWidth = width;
     FHeight = height;
-    // Rows of the picture's own width: that is the row length the BMP reader expects.
-    FRowStride = static_cast<std::int32_t>(RowBytes(width, bitsPerPixel));
-    return true;
+    FRowStride = static_cast<std::int32_t>(RowBytes(width, BitsPerPixel(PixelFormat::Device)));
 }
 
-std::size_t TPCXSource::Read(std::size_t offset, std::uint8_t* out, std::size_t n) {
-    if (offset >= FSize) return 0;
-    n = std::min(n, FSize - offset);
-    if (offset + n <= FBytes.size()) {
-        if (n) std::memcpy(out, FBytes.data() + offset, n);
-        return n;
-    }
-    if (!FReadAt) return 0;
-    std::size_t done = 0;
-    while (done < n) {
-        const std::size_t at = offset + done;
-        if (at < FWindowAt || at >= FWindowAt + FWindow.size()) {
-            // A file that shrank while read ends where its last read ended.
-            FWindow.resize(kWindowSize);
-            FWindow.resize((*FReadAt)(at, FWindow.data(), std::min(kWindowSize, FSize - at)));
-            FWindowAt = at;
-            if (FWindow.empty()) break;
-        }
-        const std::size_t k = std::min(n - done, FWindowAt + FWindow.size() - at);
-        std::memcpy(out + done, FWindow.data() + (at - FWindowAt), k);
-        done += k;
-    }
-    return done;
-}
-
-std::vector<std::uint8_t> TDecoder::Begin(TPCXSource& source) {
-    std::vector<std::uint8_t> info = BuildInfo(source);
+Bitmap TDecoder::DecodeDevice(SourceWindow& source, const TPCXHeader& header) {
+    SetUp(header);
+    TPCXColors colors{};
+    ReadPalette(source, header, colors);
     FSourcePos = std::min(kPixelDataStart, source.Size());
-    return info;
-}
-
-bool TDecoder::Decode(TPCXSource& source, const TPCXHeader& header,
-                      std::vector<std::uint8_t>& output) {
-    if (!SetUp(header)) return false;
-    std::vector<std::uint8_t> info = Begin(source);
-    FBitsOffset = static_cast<std::int32_t>(kFileHeaderSize + FInfoSize);
-    output.assign(ImageSize() + FInfoSize + kFileHeaderSize, 0);
-    FillFileHeader(output.data());
-    std::memcpy(output.data() + kFileHeaderSize, info.data(), info.size());
-    // The BMP rows are stored bottom-up; the first line of the data is the top row.
-    const std::size_t used =
-        PaletteSize() == 1024 ? std::size_t(FWidth) : (std::size_t(FWidth) + 1) / 2;
-    DecodeLines(source, [&](std::int32_t y, const std::uint8_t* indices) {
-        std::memcpy(output.data() + FBitsOffset +
-                        std::size_t(FRowStride) * std::size_t(FHeight - 1 - y),
-                    indices, used);
-    });
-    return true;
-}
-
-std::optional<Bitmap> TDecoder::DecodeDevice(TPCXSource& source, const TPCXHeader& header) {
-    if (!SetUp(header)) return std::nullopt;
-    std::vector<std::uint8_t> info = Begin(source);
     Bitmap picture(FWidth, FHeight, PixelFormat::Device);
-    // Each colour index's device value, as drawing the indexed bitmap would store it.
+    // Each colour index's device value, as drawing the picture of its indices would store it.
     std::array<std::uint32_t, 256> value{};
-    const int colours = PaletteSize() / 4;
-    for (int i = 0; i < colours; ++i) {
-        const std::uint8_t* e = info.data() + kInfoHeaderSize + 4 * i;
-        value[std::size_t(i)] = picture.PixelValue(RGB(e[2], e[1], e[0])) & 0xFFFFFF;
-    }
-    const std::size_t stride = picture.RowStride();
+    for (int i = 0; i < PaletteSize(); ++i)
+        value[std::size_t(i)] = picture.PixelValue(colors[std::size_t(i)]) & 0xFFFFFF;
+    const std::size_t stride = static_cast<std::size_t>(FRowStride);
     const std::size_t width = static_cast<std::size_t>(FWidth);
     std::int32_t rows = 0;
-    if (colours == 256) {
+    if (PaletteSize() == 256) {
         rows = DecodeLines(source, [&](std::int32_t y, const std::uint8_t* indices) {
             std::uint8_t* out = picture.Bits() + stride * std::size_t(y);
             for (std::size_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, &value[indices[x]], 4);
@@ -221,7 +113,7 @@ std::optional<Bitmap> TDecoder::DecodeDevice(TPCXSource& source, const TPCXHeade
 }
 
 std::int32_t
-TDecoder::DecodeLines(TPCXSource& source,
+TDecoder::DecodeLines(SourceWindow& source,
                       const std::function<void(std::int32_t, const std::uint8_t*)>& row) {
     for (std::int32_t y = 0; y < FHeight; ++y) {
         row(y, NextLine(source));
@@ -230,13 +122,13 @@ TDecoder::DecodeLines(TPCXSource& source,
     return FHeight;
 }
 
-void TDecoder::Fill(TPCXSource& source) {
+void TDecoder::Fill(SourceWindow& source) {
     std::size_t n = source.Read(FSourcePos, FBuffer.data(), kBufferSize);
     FSourcePos += n;
     FBufferLen = static_cast<std::int32_t>(n);
 }
 
-void TDecoder::DecodeLine(TPCXSource& source, int count, std::uint8_t* line) {
+void TDecoder::DecodeLine(SourceWindow& source, int count, std::uint8_t* line) {
     if (FBufferPos == 0) Fill(source);
     // A fill delivers fewer than 1024 bytes only at the end of the source, so a position at the
     // delivered length below 1024 means the data is exhausted.
@@ -288,50 +180,39 @@ void TDecoder::DecodeLine(TPCXSource& source, int count, std::uint8_t* line) {
     if (written < count) std::memset(line + written, 0, static_cast<std::size_t>(count - written));
 }
 
-void TDecoder256::FillInfoHeader(std::uint8_t* header) {
-    WriteInfoHeader(header, FWidth, FHeight, 8, ImageSize(), 256);
-}
-
-void TDecoder256::ReadPalette(TPCXSource& stream, std::uint8_t* info) {
+void TDecoder256::ReadPalette(SourceWindow& stream, const TPCXHeader&, TPCXColors& colors) {
     // Without the marker the table stays as it is: all black.
     if (stream.Size() < kTrailingPalette) return;
     std::array<std::uint8_t, kTrailingPalette> tail;
     if (stream.Read(stream.Size() - kTrailingPalette, tail.data(), tail.size()) != tail.size())
         return;
     if (tail[0] != kPaletteMarker) return;
-    ConvertTriples(tail.data() + 1, 256, info + kInfoHeaderSize);
+    ReadTriples(tail.data() + 1, 256, colors);
 }
 
-bool TDecoder256::SetUp(const TPCXHeader& header) {
-    if (!SetGeometry(header, 8, 1)) return false;
+void TDecoder256::SetUp(const TPCXHeader& header) {
+    SetGeometry(header, 1);
     FLine.resize(static_cast<std::size_t>(header.BytesPerLine));
-    return true;
 }
 
-const std::uint8_t* TDecoder256::NextLine(TPCXSource& source) {
+const std::uint8_t* TDecoder256::NextLine(SourceWindow& source) {
     DecodeLine(source, static_cast<int>(FLine.size()), FLine.data());
     return FLine.data();
 }
 
-void TDecoder16::FillInfoHeader(std::uint8_t* header) {
-    WriteInfoHeader(header, FWidth, FHeight, 4, ImageSize(), 0);
-}
-
-void TDecoder16::ReadPalette(TPCXSource& stream, std::uint8_t* info) {
+void TDecoder16::ReadPalette(SourceWindow&, const TPCXHeader& header, TPCXColors& colors) {
     // The header's colour map, whatever its version byte says.
-    TPCXHeader h = HeaderOf(stream);
-    ConvertTriples(h.ColorMap.data(), 16, info + kInfoHeaderSize);
+    ReadTriples(header.ColorMap.data(), 16, colors);
 }
 
-bool TDecoder16::SetUp(const TPCXHeader& header) {
-    if (!SetGeometry(header, 4, 8)) return false;
+void TDecoder16::SetUp(const TPCXHeader& header) {
+    SetGeometry(header, 8);
     FBytesPerPlane = header.BytesPerLine;
     FPlanes.resize(4 * static_cast<std::size_t>(FBytesPerPlane));
     FPacked.resize(FPlanes.size());
-    return true;
 }
 
-const std::uint8_t* TDecoder16::NextLine(TPCXSource& source) {
+const std::uint8_t* TDecoder16::NextLine(SourceWindow& source) {
     DecodeLine(source, static_cast<int>(FPlanes.size()), FPlanes.data());
     const int columns = (FWidth + 7) / 8; // plane bytes that hold pixels of the picture
     const std::uint8_t* p0 = FPlanes.data();
@@ -357,83 +238,29 @@ const std::uint8_t* TDecoder16::NextLine(TPCXSource& source) {
     return FPacked.data();
 }
 
-std::unique_ptr<TDecoder> TPCXBitmap::Recognise(TPCXSource& source) {
-    FHeader = HeaderOf(source);
+std::unique_ptr<TDecoder> TPCXBitmap::Recognise(const ByteSource& source) {
+    FHeader = TPCXHeader::Parse(source.Start()); // however few bytes there are
     if (!Supported(FHeader)) return nullptr;
     FIs256 = FHeader.BitsPerPixel == 8;
     if (FIs256) return std::make_unique<TDecoder256>();
     return std::make_unique<TDecoder16>();
 }
 
-std::optional<std::vector<std::uint8_t>>
-TPCXBitmap::ConvertPcx(std::span<const std::uint8_t> bytes) {
-    TPCXSource source(bytes);
+std::optional<Bitmap> TPCXBitmap::DecodeDevice(const ByteSource& source) {
     std::unique_ptr<TDecoder> decoder = Recognise(source);
     if (!decoder) return std::nullopt;
-    std::vector<std::uint8_t> output;
-    if (!decoder->Decode(source, FHeader, output)) return std::nullopt;
-    return output;
+    SourceWindow window(source);
+    return decoder->DecodeDevice(window, FHeader);
 }
 
-std::optional<Bitmap> TPCXBitmap::DecodeDevice(TPCXSource& source) {
-    std::unique_ptr<TDecoder> decoder = Recognise(source);
-    if (!decoder) return std::nullopt;
-    return decoder->DecodeDevice(source, FHeader);
-}
-
-std::optional<std::array<std::int32_t, 2>>
-TPCXBitmap::WindowSize(std::span<const std::uint8_t> bytes) {
-    TPCXHeader h = TPCXHeader::Parse(bytes.first(std::min(bytes.size(), TPCXHeader::kSize)));
-    if (!Supported(h)) return std::nullopt;
-    return std::array<std::int32_t, 2>{WindowWidth(h), WindowHeight(h)};
-}
-
-void TPCXBitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
-    if (auto image = ConvertPcx(bytes))
-        FPicture.LoadFromStream(*image);
-    else
-        FPicture.LoadFromStream(bytes);
-}
-
-namespace {
-
-// A window too large for the device picture is refused before anything is decoded.
-void CheckOpenedSize(TPCXSource& source) {
-    const TPCXHeader h = HeaderOf(source);
-    if (Supported(h) && WindowWidth(h) > 0 && WindowHeight(h) > 0 &&
-        !FitsImageLimits(WindowWidth(h), WindowHeight(h), BitsPerPixel(PixelFormat::Device)))
-        throw Error(kInvalidBitmapText);
-}
-
-// A picture the BMP reader gave, drawn over a white device picture.
-Bitmap OverWhite(const Bitmap& picture) {
+Bitmap DecodePcx(const ByteSource& source, const DisplayFacts&) {
+    TPCXBitmap pcx;
+    if (auto picture = pcx.DecodeDevice(source)) return std::move(*picture);
+    // No PCX: BMP data, as every ".pcx" the editor saves holds, drawn over a white device picture.
+    const Bitmap picture = ReadBmp(source);
     return DrawOverWhite(
         picture.Width(), picture.Height(),
         [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
-}
-
-} // namespace
-
-Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts&) {
-    TPCXSource source(bytes);
-    CheckOpenedSize(source);
-    TPCXBitmap pcx;
-    if (auto picture = pcx.DecodeDevice(source)) return std::move(*picture);
-    // No PCX that decodes: the BMP reader decides.
-    pcx.LoadFromStream(bytes);
-    return OverWhite(pcx.Picture());
-}
-
-std::optional<Bitmap> DecodePcxRows(std::span<const std::uint8_t> head, std::size_t fileSize,
-                                    const FileReadAt& readAt, const DisplayFacts&) {
-    TPCXSource source(head, fileSize, readAt);
-    CheckOpenedSize(source);
-    TPCXBitmap pcx;
-    if (auto picture = pcx.DecodeDevice(source)) return picture;
-    // BMP data, as every ".pcx" the editor saves holds: its rows read straight into the bitmap.
-    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M')
-        if (auto picture = LoadBmpRows(head, fileSize, readAt)) return OverWhite(*picture);
-    return std::nullopt;
 }
 
 } // namespace rasto

@@ -1,20 +1,21 @@
-// PCX reading. TPCXBitmap turns PCX data into a complete BMP file image in memory and lets the
-// bitmap's own BMP reader load it. A document opening a PCX gets the same pixels without that
-// image: each line is decoded and written through the colour table straight into the device
-// picture (DecodePcx), and a large file is read a window at a time (DecodePcxRows).
+// PCX reading. A ".pcx" file opens as a device picture: each line is run-length decoded and
+// written through the colour table straight into its row of the picture, the file read in order
+// through a SourceWindow (bytes in memory where they stand, a file a window at a time).
 //
 // Understood kinds: 256 colours (8 bits per pixel, one plane, palette in the 769 bytes at the end
 // of the file, after the marker byte 12) and 16 colours (1 bit per pixel, four planes, palette in
-// the header). Anything else, a wrong manufacturer byte included, is loaded as a BMP file from its
-// first byte, so a BMP under a ".pcx" name loads, and fails with "Bitmap image is not valid" when
-// it is no BMP either. There is no PCX writer: a ".pcx" name holds BMP data.
+// the header). Anything else, a wrong manufacturer byte included, is read by the bitmap's BMP
+// reader from its first byte and drawn over white, so a BMP under a ".pcx" name opens, and fails
+// with "Bitmap image is not valid" when it is no BMP either. There is no PCX writer: a ".pcx"
+// name holds BMP data.
 //
 // The pixel data is run-length decoded through a 1024-byte buffer that carries over from line to
-// line. A run is cut at the end of its line. Each BMP row holds the picture's own width; decoded
-// bytes beyond the width are skipped. Hostile files: a window with XMax < XMin or YMax < YMin,
-// bytes per line of 0 or less or too few for the width, or a picture over the bitmap limits is
-// not valid; data that ends before the last line is complete is completed with zero bytes; a
-// missing palette marker gives an all-black colour table. Every read is bounds-checked.
+// line. A run is cut at the end of its line, and decoded bytes beyond the picture's width are
+// skipped. Hostile files: a window with XMax < XMin or YMax < YMin, bytes per line of 0 or less
+// or too few for the width, or a window too large for the device picture is not valid, refused
+// before anything is decoded; data that ends before the last line is complete is completed with
+// zero bytes (colour index 0); a missing palette marker gives an all-black colour table. Every
+// read is bounds-checked.
 #pragma once
 
 #include "Codec.h"
@@ -49,31 +50,10 @@ struct TPCXHeader {
     static TPCXHeader Parse(std::span<const std::uint8_t> bytes);
 };
 
-// Where a decoder's bytes come from: a whole file in memory, or a file read a piece at a time.
-// Reads past the end deliver nothing.
-class TPCXSource {
-public:
-    explicit TPCXSource(std::span<const std::uint8_t> bytes) : FBytes(bytes), FSize(bytes.size()) {}
-    // `head` holds the file's first bytes; the rest comes through readAt, a window at a time.
-    TPCXSource(std::span<const std::uint8_t> head, std::size_t size, const FileReadAt& readAt)
-        : FBytes(head), FSize(size), FReadAt(&readAt) {}
+// A colour table: the colour of each index, black past the file's table.
+using TPCXColors = std::array<TColor, 256>;
 
-    std::size_t Size() const { return FSize; }
-    // Up to n bytes from offset into out; how many there were.
-    std::size_t Read(std::size_t offset, std::uint8_t* out, std::size_t n);
-
-private:
-    static constexpr std::size_t kWindowSize = 64 * 1024;
-
-    std::span<const std::uint8_t> FBytes;
-    std::size_t FSize;
-    const FileReadAt* FReadAt = nullptr;
-    std::vector<std::uint8_t> FWindow;
-    std::size_t FWindowAt = 0;
-};
-
-// The state of one conversion of PCX data: into a BMP file image, or straight into the device
-// picture a document opens with.
+// The state of one decoding of PCX data into the device picture a document opens with.
 class TDecoder {
 public:
     TDecoder() = default;
@@ -81,65 +61,54 @@ public:
     TDecoder(const TDecoder&) = delete;
     TDecoder& operator=(const TDecoder&) = delete;
 
-    // The 40-byte info header followed by the colour table.
-    virtual std::vector<std::uint8_t> BuildInfo(TPCXSource& stream);
-    virtual void FillInfoHeader(std::uint8_t* header) = 0;
-    virtual void ReadPalette(TPCXSource& stream, std::uint8_t* info) = 0;
+    // The file's colour table into the first PaletteSize() entries of colors.
+    virtual void ReadPalette(SourceWindow& stream, const TPCXHeader& header,
+                             TPCXColors& colors) = 0;
     virtual int PaletteSize() const = 0;
-    // True with the BMP image in output; false when the header describes no picture that can be
-    // made.
-    bool Decode(TPCXSource& source, const TPCXHeader& header, std::vector<std::uint8_t>& output);
-    // The picture that the BMP image's bitmap drawn onto a device picture gives, each line
-    // written through the colour table straight into its device row; none when the header
-    // describes no picture that can be made.
-    std::optional<Bitmap> DecodeDevice(TPCXSource& source, const TPCXHeader& header);
+    // The picture of the data: each line written through the colour table straight into its
+    // device row, the rows the data does not reach colour index 0. Throws Error("Bitmap image is
+    // not valid") when the header describes no picture that can be made.
+    Bitmap DecodeDevice(SourceWindow& source, const TPCXHeader& header);
 
 protected:
     static constexpr int kBufferSize = 1024;
 
     std::int32_t FHeight = 0;
     std::int32_t FWidth = 0;
-    std::int32_t FRowStride = -1;
+    std::int32_t FRowStride = 0; // of the device picture
     std::array<std::uint8_t, kBufferSize> FBuffer{};
     std::int32_t FBufferPos = 0;
     std::int32_t FBufferLen = 0; // bytes the last fill delivered
     std::size_t FSourcePos = 0;  // where the next fill reads
     bool FExhausted = false;     // the source has no more pixel data
-    std::uint16_t FInfoSize = 0;
-    std::int32_t FBitsOffset = 0;
 
     // Run-length decodes `count` bytes into line (runs past count are cut there); once the
     // source is exhausted the rest is zero and FExhausted is set.
-    void DecodeLine(TPCXSource& source, int count, std::uint8_t* line);
-    void FillFileHeader(std::uint8_t* fileHeader) const;
-    std::uint64_t ImageSize() const;
-    // Sets FWidth, FHeight and FRowStride; false for geometry no picture can have.
-    bool SetGeometry(const TPCXHeader& header, int bitsPerPixel, std::int64_t pixelsPerByte);
-    // The geometry and line buffers of the kind; false for geometry no picture can have.
-    virtual bool SetUp(const TPCXHeader& header) = 0;
-    // Decodes the next line and gives its colour indices as a BMP row holds them: a byte a
-    // pixel, or two pixels a byte with the left one in the high nibble.
-    virtual const std::uint8_t* NextLine(TPCXSource& source) = 0;
+    void DecodeLine(SourceWindow& source, int count, std::uint8_t* line);
+    // Sets FWidth, FHeight and FRowStride; throws for geometry no picture can have.
+    void SetGeometry(const TPCXHeader& header, std::int64_t pixelsPerByte);
+    // The geometry and line buffers of the kind; throws for geometry no picture can have.
+    virtual void SetUp(const TPCXHeader& header) = 0;
+    // Decodes the next line and gives its colour indices: a byte a pixel, or two pixels a byte
+    // with the left one in the high nibble.
+    virtual const std::uint8_t* NextLine(SourceWindow& source) = 0;
 
 private:
-    void Fill(TPCXSource& source);
-    // The colour table read and the source set at the pixel data.
-    std::vector<std::uint8_t> Begin(TPCXSource& source);
+    void Fill(SourceWindow& source);
     // Hands the lines to `row`, top row first, until the data is exhausted (that line completed
-    // with zeros); returns how many it handed. The rows below are colour index 0.
-    std::int32_t DecodeLines(TPCXSource& source,
+    // with zeros); returns how many it handed.
+    std::int32_t DecodeLines(SourceWindow& source,
                              const std::function<void(std::int32_t, const std::uint8_t*)>& row);
 };
 
 class TDecoder256 : public TDecoder {
 public:
-    void FillInfoHeader(std::uint8_t* header) override;
-    void ReadPalette(TPCXSource& stream, std::uint8_t* info) override;
-    int PaletteSize() const override { return 1024; }
+    void ReadPalette(SourceWindow& stream, const TPCXHeader& header, TPCXColors& colors) override;
+    int PaletteSize() const override { return 256; }
 
 protected:
-    bool SetUp(const TPCXHeader& header) override;
-    const std::uint8_t* NextLine(TPCXSource& source) override;
+    void SetUp(const TPCXHeader& header) override;
+    const std::uint8_t* NextLine(SourceWindow& source) override;
 
 private:
     std::vector<std::uint8_t> FLine;
@@ -147,13 +116,12 @@ private:
 
 class TDecoder16 : public TDecoder {
 public:
-    void FillInfoHeader(std::uint8_t* header) override;
-    void ReadPalette(TPCXSource& stream, std::uint8_t* info) override;
-    int PaletteSize() const override { return 64; }
+    void ReadPalette(SourceWindow& stream, const TPCXHeader& header, TPCXColors& colors) override;
+    int PaletteSize() const override { return 16; }
 
 protected:
-    bool SetUp(const TPCXHeader& header) override;
-    const std::uint8_t* NextLine(TPCXSource& source) override;
+    void SetUp(const TPCXHeader& header) override;
+    const std::uint8_t* NextLine(SourceWindow& source) override;
 
 private:
     int FBytesPerPlane = 0;
@@ -161,45 +129,22 @@ private:
     std::vector<std::uint8_t> FPacked;
 };
 
-// The reader of one PCX file; the picture it read stays in Picture().
+// The reader of one PCX file.
 class TPCXBitmap {
 public:
-    // The window's width and height when the header is that of a supported PCX: what the
-    // picture's size will be if it decodes.
-    static std::optional<std::array<std::int32_t, 2>>
-    WindowSize(std::span<const std::uint8_t> bytes);
-
-    // A PCX or, failing that, a BMP stream into Picture(). Throws Error("Bitmap image is not
-    // valid") and leaves Picture() as it was.
-    void LoadFromStream(std::span<const std::uint8_t> bytes);
-    // The BMP file image of a supported PCX, or none.
-    std::optional<std::vector<std::uint8_t>> ConvertPcx(std::span<const std::uint8_t> bytes);
-    // What LoadFromStream and drawing Picture() onto a device picture give, decoded line by line
-    // straight into the device picture; none when the source is no supported PCX (the BMP reader
-    // then decides). Picture() stays as it was.
-    std::optional<Bitmap> DecodeDevice(TPCXSource& source);
-
-    const Bitmap& Picture() const { return FPicture; }
-    Bitmap TakePicture() { return std::move(FPicture); }
+    // The device picture of a supported PCX, as TDecoder::DecodeDevice gives it; none when the
+    // source is no supported PCX (the BMP reader then decides).
+    std::optional<Bitmap> DecodeDevice(const ByteSource& source);
 
 private:
     TPCXHeader FHeader;
-    // The decoder of a supported PCX, FHeader and FIs256 set; none for any other source.
-    std::unique_ptr<TDecoder> Recognise(TPCXSource& source);
-
     bool FIs256 = false;
-    Bitmap FPicture;
+
+    // The decoder of a supported PCX, FHeader and FIs256 set; none for any other source.
+    std::unique_ptr<TDecoder> Recognise(const ByteSource& source);
 };
 
-// A ".pcx" file as a document opens it: the picture read as above, in the device format. A window
-// too large for that picture is refused before anything is decoded.
-Bitmap DecodePcx(std::span<const std::uint8_t> bytes, const DisplayFacts& display);
-// The same for a file of `fileSize` bytes whose data is read by `readAt` a window at a time
-// instead of from a copy of the whole file; `head` holds its first bytes, at least the headers
-// and colour table of BMP data. BMP data goes to LoadBmpRows. Returns nothing when the file is
-// neither a supported PCX nor BMP data that LoadBmpRows reads: DecodePcx then decides on the
-// whole file.
-std::optional<Bitmap> DecodePcxRows(std::span<const std::uint8_t> head, std::size_t fileSize,
-                                    const FileReadAt& readAt, const DisplayFacts& display);
+// A ".pcx" file as a document opens it: the picture read as above, in the device format.
+Bitmap DecodePcx(const ByteSource& source, const DisplayFacts& display);
 
 } // namespace rasto

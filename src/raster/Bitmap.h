@@ -29,11 +29,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
 namespace rasto {
+
+class ByteSource;
 
 using Palette = std::vector<TColor>;
 
@@ -139,24 +140,11 @@ bool SamePicture(const Bitmap& a, const Bitmap& b);
 std::vector<std::span<const std::uint8_t>> BmpFilePieces(const Bitmap& picture,
                                                          std::vector<std::uint8_t>& headers);
 
-// Reads up to `size` bytes of a file from `offset` into `out`; returns how many it read.
-using FileReadAt =
-    std::function<std::size_t(std::size_t offset, std::uint8_t* out, std::size_t size)>;
-// Reads a file's bytes from `offset` on into `pieces`, filling each before the next; returns how
-// many it read in all (fewer when the file ends sooner).
-using FileReadPiecesAt =
-    std::function<std::size_t(std::size_t offset, std::span<const std::span<std::uint8_t>> pieces)>;
-
-// The picture LoadFromStream gives for a BMP file of `fileSize` bytes, with its rows read by
-// `readAt` straight into the picture's storage instead of from a copy of the whole file, many
-// rows a call to a reader of pieces. `head` holds the file's first bytes, at least its headers
-// and colour table. Returns nothing when the file's rows need the whole file (run-length data,
-// bit fields of a layout no format has): then LoadFromStream decides. Throws Error("Bitmap image
-// is not valid") as LoadFromStream would.
-std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
-                                  const FileReadPiecesAt& readAt);
-std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
-                                  const FileReadAt& readAt);
+// The BMP decoder: the picture LoadFromStream gives for the bytes of `source`, a file or bytes in
+// memory. The rows of an uncompressed file are read straight into the picture's storage, many
+// rows a read; a run-length file, or bit fields of a layout no format has, is read whole first.
+// Throws Error("Bitmap image is not valid") as LoadFromStream does.
+Bitmap ReadBmp(const ByteSource& source);
 
 // Fill a whole bitmap with one colour (nearest the format holds).
 void FillBitmap(Bitmap& bmp, TColor color);

@@ -16,11 +16,11 @@
 
 #include "ByteReader.h"
 #include "Error.h"
+#include "io/ByteSource.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace rasto {
@@ -307,68 +307,48 @@ Bitmap PictureOf(BmpPlan& plan) {
     return result;
 }
 
-} // namespace
-
-void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        *this = [this] {
-            Bitmap empty;
-            empty.FState = FState;
-            return empty;
-        }();
-        return;
-    }
+// The picture of a whole file whose pixels are decoded one by one: run-length data, or bit
+// fields of a layout no format has.
+Bitmap DecodeWholeFile(std::span<const std::uint8_t> bytes) {
     BmpPlan plan = PlanBmp(bytes, bytes.size());
     ByteReader in(bytes, kInvalidBitmapText);
     in.Seek(plan.PixelStart);
     if (plan.Rle && !RleReachesItsEnd(in, plan.Height, plan.Rle4)) Invalid();
 
     Bitmap result = PictureOf(plan);
-    const int h = result.FHeight;
-    const int width = result.FWidth;
+    const int h = result.Height();
     const bool topDown = plan.TopDown;
-    const std::size_t fileStride = plan.FileStride, used = plan.Used;
-
     if (plan.Rle) {
         DecodeRle(in, result, plan.Rle4, topDown);
-    } else {
-        const std::uint8_t* src = bytes.data() + in.Pos();
-        if (!plan.Convert) {
-            for (int k = 0; k < h; ++k)
-                std::memcpy(result.ScanLine(topDown ? k : h - 1 - k), src + fileStride * k, used);
-        } else {
-            Channel cr(plan.BitMasks.R), cg(plan.BitMasks.G), cb(plan.BitMasks.B);
-            const int bpp = static_cast<int>(plan.Bits) / 8;
-            for (int k = 0; k < h; ++k) {
-                const std::uint8_t* s = src + fileStride * k;
-                std::uint8_t* d = result.ScanLine(topDown ? k : h - 1 - k);
-                for (int x = 0; x < width; ++x, s += bpp, d += 4) {
-                    std::uint32_t v = bpp == 2 ? std::uint32_t(s[0] | (s[1] << 8))
-                                               : std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) |
-                                                     (std::uint32_t(s[2]) << 16) |
-                                                     (std::uint32_t(s[3]) << 24);
-                    d[0] = static_cast<std::uint8_t>(cb.Get(v));
-                    d[1] = static_cast<std::uint8_t>(cg.Get(v));
-                    d[2] = static_cast<std::uint8_t>(cr.Get(v));
-                    d[3] = 0;
-                }
-            }
+        return result;
+    }
+    const std::uint8_t* src = bytes.data() + in.Pos();
+    Channel cr(plan.BitMasks.R), cg(plan.BitMasks.G), cb(plan.BitMasks.B);
+    const int bpp = static_cast<int>(plan.Bits) / 8;
+    for (int k = 0; k < h; ++k) {
+        const std::uint8_t* s = src + plan.FileStride * k;
+        std::uint8_t* d = result.ScanLine(topDown ? k : h - 1 - k);
+        for (int x = 0; x < result.Width(); ++x, s += bpp, d += 4) {
+            std::uint32_t v = bpp == 2
+                                  ? std::uint32_t(s[0] | (s[1] << 8))
+                                  : std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) |
+                                        (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[3]) << 24);
+            d[0] = static_cast<std::uint8_t>(cb.Get(v));
+            d[1] = static_cast<std::uint8_t>(cg.Get(v));
+            d[2] = static_cast<std::uint8_t>(cr.Get(v));
+            d[3] = 0;
         }
     }
-    result.FState = FState;
-    *this = std::move(result);
+    return result;
 }
 
-std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
-                                  const FileReadPiecesAt& readAt) {
-    BmpPlan plan = PlanBmp(head, fileSize);
-    if (plan.Rle || plan.Convert) return std::nullopt;
+// The rows of an uncompressed file as the file stores them, one after another, straight into
+// their places in the picture's storage (the two strides are the same), a batch of rows a read;
+// then their padding cleared.
+Bitmap ReadRows(const ByteSource& source, BmpPlan& plan) {
     Bitmap result = PictureOf(plan);
-    // The rows as the file stores them, one after another, straight into their places in the
-    // picture's storage (the two strides are the same), a batch of rows a read; then their padding
-    // cleared.
     const std::size_t h = static_cast<std::size_t>(plan.Height), stride = result.RowStride();
-    const std::size_t available = fileSize - plan.PixelStart;
+    const std::size_t available = source.Size() - plan.PixelStart;
     constexpr std::size_t kRowsARead = 1024;
     std::vector<std::span<std::uint8_t>> rows;
     rows.reserve(std::min(h, kRowsARead));
@@ -383,26 +363,27 @@ std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_
         const std::size_t at = plan.FileStride * first;
         // Every row of the batch needs its pixels; the last one of the file may lack its padding.
         const std::size_t need = plan.FileStride * (end - 1 - first) + plan.Used;
-        if (readAt(plan.PixelStart + at, rows) < need) Invalid(); // the file shrank
+        if (source.ReadPiecesAt(plan.PixelStart + at, rows) < need) Invalid(); // the file shrank
         for (std::span<std::uint8_t> r : rows)
             std::memset(r.data() + plan.Used, 0, stride - plan.Used);
     }
     return result;
 }
 
-std::optional<Bitmap> LoadBmpRows(std::span<const std::uint8_t> head, std::size_t fileSize,
-                                  const FileReadAt& readAt) {
-    const FileReadPiecesAt eachPiece = [&readAt](std::size_t offset,
-                                                 std::span<const std::span<std::uint8_t>> pieces) {
-        std::size_t done = 0;
-        for (std::span<std::uint8_t> piece : pieces) {
-            const std::size_t n = readAt(offset + done, piece.data(), piece.size());
-            done += n;
-            if (n < piece.size()) break;
-        }
-        return done;
-    };
-    return LoadBmpRows(head, fileSize, eachPiece);
+} // namespace
+
+Bitmap ReadBmp(const ByteSource& source) {
+    if (source.Size() == 0) return Bitmap();
+    BmpPlan plan = PlanBmp(source.Start(), source.Size());
+    if (!plan.Rle && !plan.Convert) return ReadRows(source, plan);
+    const WholeBytes<PixelAllocator<std::uint8_t>> whole(source);
+    return DecodeWholeFile(whole.Bytes());
+}
+
+void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    Bitmap result = ReadBmp(MemorySource(bytes));
+    result.FState = FState;
+    *this = std::move(result);
 }
 
 std::vector<std::span<const std::uint8_t>> BmpFilePieces(const Bitmap& picture,

@@ -624,7 +624,7 @@ struct Outcome {
 
 Outcome OpenedRowByRow(const Bytes& file, const DisplayFacts& display) {
     try {
-        return {"", DecodeGif(file, display)};
+        return {"", DecodePicture(FileKind::Gif, file, display)};
     } catch (const Error& e) {
         return {e.what(), {}};
     }

@@ -1,14 +1,16 @@
+#include "FileLikeSource.h"
 #include "FormatTestSupport.h"
 
 #include "document/Files.h"
 #include "document/JpegExport.h"
 #include "formats/Compress.h"
 #include "formats/JPEGImage.h"
-#include "formats/Pcxctrl.h"
 #include "raster/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,11 +127,21 @@ TEST_F(JpegTest, SaveIsBaselineColourQuality90WhateverThePixelFormat) {
         picture.SetPixelFormat(f);
         EXPECT_EQ(EncodePicture(FileKind::Jpeg, picture), want) << FormatName(f);
     }
-    // An 8-bit picture is compressed from its colours.
-    TPCXBitmap pcx;
-    pcx.LoadFromStream(ReadData("pcx/pcx256.pcx"));
-    ASSERT_EQ(pcx.Picture().Format(), PixelFormat::Bit8);
-    EXPECT_EQ(EncodePicture(FileKind::Jpeg, pcx.Picture()), ReadData("jpeg/pcx256.q90.jpg"));
+    // An 8-bit picture is compressed from its colours: those of the 200-colour PCX fixture, each
+    // an index into a palette of them in order of first appearance.
+    const Pnm colours = ReadPnm("pcx/pcx256.ref.ppm");
+    Bitmap indexed(colours.Width, colours.Height, PixelFormat::Bit8);
+    Palette palette;
+    for (int y = 0; y < colours.Height; ++y)
+        for (int x = 0; x < colours.Width; ++x) {
+            const auto at = std::find(palette.begin(), palette.end(), colours.At(x, y));
+            indexed.SetRawPixel(x, y, static_cast<std::uint32_t>(at - palette.begin()));
+            if (at == palette.end()) palette.push_back(colours.At(x, y));
+        }
+    ASSERT_LE(palette.size(), 256u);
+    indexed.SetPalette(palette);
+    EXPECT_EQ(FirstDifference(indexed, colours), "");
+    EXPECT_EQ(EncodePicture(FileKind::Jpeg, indexed), ReadData("jpeg/pcx256.q90.jpg"));
 }
 
 TEST_F(JpegTest, SavedJpegOpensAgainCloseToTheOriginal) {
@@ -313,68 +325,96 @@ void ExpectSameOutcome(const Outcome& file, const Outcome& memory) {
         EXPECT_EQ(file.Text, memory.Text);
 }
 
-// Every fixture and fuzz seed, whole, cut short and with a byte changed.
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> JpegVariants() {
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-    for (const char* dir : {"/formats/data/jpeg", "/../fuzz/corpus/jpeg"})
+// A file and the variants of it a reader meets: whole, cut short and with a byte changed.
+struct JpegVariants {
+    std::string Name;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Files;
+};
+void PrintTo(const JpegVariants& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+JpegVariants VariantsOf(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    JpegVariants v{name, {{"whole", bytes}}};
+    const std::size_t n = bytes.size();
+    for (std::size_t cut : {std::size_t(2), std::size_t(150), n / 3, n / 2, n - 2, n - 1})
+        if (cut < n)
+            v.Files.emplace_back("cut to " + std::to_string(cut),
+                                 std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut));
+    for (std::size_t at : {std::size_t(3), std::size_t(25), n / 2, n - 3})
+        if (at < n) {
+            auto changed = bytes;
+            changed[at] ^= 0x5A;
+            v.Files.emplace_back("changed at " + std::to_string(at), changed);
+        }
+    return v;
+}
+
+// Every fixture and fuzz seed, and files at the scan limit and over it.
+std::vector<JpegVariants> AllJpegVariants() {
+    std::vector<JpegVariants> all;
+    const struct {
+        const char* Kind;
+        const char* Folder;
+    } folders[] = {{"fixture_", "/formats/data/jpeg"}, {"seed_", "/../fuzz/corpus/jpeg"}};
+    for (const auto& folder : folders)
         for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(RASTO_TEST_DATA) + dir)) {
+             std::filesystem::directory_iterator(std::string(RASTO_TEST_DATA) + folder.Folder)) {
             const std::string name = entry.path().filename().string();
             if (name.ends_with(".md") || name.ends_with(".ppm") || name.ends_with(".pgm")) continue;
             std::ifstream in(entry.path(), std::ios::binary);
-            files.emplace_back(name, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                                               std::istreambuf_iterator<char>()));
+            all.push_back(VariantsOf(folder.Kind + name,
+                                     std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                                               std::istreambuf_iterator<char>())));
         }
-    files.emplace_back("scans at the limit", ManyScans(64, 64, kMaxJPEGScans));
-    files.emplace_back("scans over the limit", ManyScans(64, 64, kMaxJPEGScans + 1));
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> variants;
-    for (const auto& [name, bytes] : files) {
-        variants.emplace_back(name, bytes);
-        const std::size_t n = bytes.size();
-        for (std::size_t cut : {std::size_t(2), std::size_t(150), n / 3, n / 2, n - 2, n - 1})
-            if (cut < n)
-                variants.emplace_back(
-                    name + " cut to " + std::to_string(cut),
-                    std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut));
-        for (std::size_t at : {std::size_t(3), std::size_t(25), n / 2, n - 3})
-            if (at < n) {
-                auto changed = bytes;
-                changed[at] ^= 0x5A;
-                variants.emplace_back(name + " changed at " + std::to_string(at), changed);
-            }
-    }
-    return variants;
+    all.push_back(VariantsOf("scans_at_the_limit", ManyScans(64, 64, kMaxJPEGScans)));
+    all.push_back(VariantsOf("scans_over_the_limit", ManyScans(64, 64, kMaxJPEGScans + 1)));
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+    return all;
 }
 
-TEST_F(JpegTest, FileReadAWindowAtATimeDecodesAsFromMemory) {
-    const auto variants = JpegVariants();
-    int pictures = 0, errors = 0;
-    for (const auto& [name, bytes] : variants)
+class JpegWindowTest : public JpegTest, public ::testing::WithParamInterface<JpegVariants> {};
+
+TEST_P(JpegWindowTest, FileReadAWindowAtATimeDecodesAsFromMemory) {
+    for (const auto& variant : GetParam().Files) {
+        const std::vector<std::uint8_t>& bytes = variant.second;
         for (int depth : {32, 8}) {
             const DisplayFacts screen{depth};
-            const Outcome memory = OutcomeOf([&] { return DecodeJpeg(bytes, screen); });
-            (memory.Picture ? pictures : errors)++;
+            const Outcome memory =
+                OutcomeOf([&] { return DecodePicture(FileKind::Jpeg, bytes, screen); });
             for (std::size_t window : {std::size_t(1), std::size_t(7), kJPEGWindowBytes}) {
-                SCOPED_TRACE(name + " at depth " + std::to_string(depth) + ", window " +
+                SCOPED_TRACE(variant.first + " at depth " + std::to_string(depth) + ", window " +
                              std::to_string(window));
-                std::size_t largest = 0;
-                const FileReadAt readAt = [&](std::size_t offset, std::uint8_t* out,
-                                              std::size_t n) {
-                    largest = std::max(largest, n);
-                    if (offset >= bytes.size()) return std::size_t(0);
-                    n = std::min(n, bytes.size() - offset);
-                    std::memcpy(out, bytes.data() + offset, n);
-                    return n;
-                };
-                ExpectSameOutcome(
-                    OutcomeOf([&] { return DecodeJpegFile(bytes.size(), readAt, screen, window); }),
-                    memory);
-                EXPECT_LE(largest, window);
+                const FileLikeSource file(bytes);
+                ExpectSameOutcome(OutcomeOf([&] { return DecodeJpeg(file, screen, window); }),
+                                  memory);
+                EXPECT_LE(file.Largest, window);
             }
         }
-    // Both sides of the comparison are met, pictures from cut files among them.
-    EXPECT_GT(pictures, 100);
-    EXPECT_GT(errors, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegWindowTest, ::testing::ValuesIn(AllJpegVariants()),
+                         [](const auto& info) {
+                             std::string n = info.param.Name;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+TEST_F(JpegTest, TheWindowedFilesMeetBothPicturesAndErrors) {
+    // Both sides of the comparison above are met, pictures from cut files among them.
+    int pictures = 0, errors = 0, cutPictures = 0;
+    for (const JpegVariants& file : AllJpegVariants())
+        for (const auto& variant : file.Files) {
+            const Outcome memory =
+                OutcomeOf([&] { return DecodePicture(FileKind::Jpeg, variant.second); });
+            (memory.Picture ? pictures : errors)++;
+            if (memory.Picture && variant.first.starts_with("cut")) ++cutPictures;
+        }
+    EXPECT_GT(pictures, 50);
+    EXPECT_GT(errors, 50);
+    EXPECT_GT(cutPictures, 10);
 }
 
 TEST_F(JpegTest, LargeFileOpensAsFromMemory) {
@@ -397,7 +437,7 @@ TEST_F(JpegTest, LargeFileOpensAsFromMemory) {
         SCOPED_TRACE(bytes.size());
         ASSERT_GT(bytes.size(), kFileStartBytes);
         WriteBytes(dir / "big.jpg", bytes);
-        const Outcome memory = OutcomeOf([&] { return DecodeJpeg(bytes, {}); });
+        const Outcome memory = OutcomeOf([&] { return DecodePicture(FileKind::Jpeg, bytes); });
         const Outcome file = OutcomeOf([&] { return OpenPicture(dir / "big.jpg"); });
         if (memory.Picture)
             ExpectSameOutcome(file, memory);

@@ -1,8 +1,8 @@
+#include "FileLikeSource.h"
 #include "FormatTestSupport.h"
 
 #include "document/Files.h"
 #include "formats/Pcxctrl.h"
-#include "raster/Canvas.h"
 #include "raster/Error.h"
 
 #include <gtest/gtest.h>
@@ -88,10 +88,22 @@ PcxFile File256(int width, int height, int bytesPerLine, std::vector<std::uint8_
     return f;
 }
 
-Bitmap LoadPcx(const std::vector<std::uint8_t>& bytes) {
-    TPCXBitmap pcx;
-    pcx.LoadFromStream(bytes);
-    return pcx.TakePicture();
+// 1 bit, four planes, a window of width x height at 0, 0, the header's colours those of
+// DistinctPalette.
+PcxFile File16(int width, int height, int bytesPerPlane, std::vector<std::uint8_t> data) {
+    PcxFile f;
+    f.BitsPerPixel = 1;
+    f.Planes = 4;
+    f.XMax = static_cast<std::int16_t>(width - 1);
+    f.YMax = static_cast<std::int16_t>(height - 1);
+    f.BytesPerLine = static_cast<std::int16_t>(bytesPerPlane);
+    std::copy_n(DistinctPalette().begin(), 16, f.HeaderPalette.begin());
+    f.Data = std::move(data);
+    return f;
+}
+
+Bitmap Open(const std::vector<std::uint8_t>& bytes) {
+    return DecodePicture(FileKind::Pcx, bytes);
 }
 
 // Literal bytes only go up to 0xBF; larger values as runs of one.
@@ -104,33 +116,22 @@ std::vector<std::uint8_t> Literal(const std::vector<std::uint8_t>& values) {
     return out;
 }
 
-struct PcxFixture {
-    const char* File;
-    PixelFormat Format;
-};
-void PrintTo(const PcxFixture& c, std::ostream* os) {
-    *os << c.File;
-}
+class PcxFixtureTest : public ::testing::TestWithParam<const char*> {};
 
-class PcxFixtureTest : public ::testing::TestWithParam<PcxFixture> {};
-
-TEST_P(PcxFixtureTest, MatchesNetpbmDecodingAndOpensInTheDeviceFormat) {
-    const auto& c = GetParam();
-    std::string base = std::string("pcx/") + c.File;
-    auto bytes = ReadData(base + ".pcx");
-    Pnm ref = ReadPnm(base + ".ref.ppm");
-    Bitmap pcx = LoadPcx(bytes);
-    EXPECT_EQ(pcx.Format(), c.Format);
-    EXPECT_EQ(FirstDifference(pcx, ref), "");
-    Bitmap opened = DecodePicture(FileKind::Pcx, bytes);
+TEST_P(PcxFixtureTest, OpensInTheDeviceFormatAsNetpbmDecodesIt) {
+    const std::string base = std::string("pcx/") + GetParam();
+    const auto bytes = ReadData(base + ".pcx");
+    const Pnm ref = ReadPnm(base + ".ref.ppm");
+    const Bitmap opened = Open(bytes);
     EXPECT_EQ(opened.Format(), PixelFormat::Device);
     EXPECT_EQ(FirstDifference(opened, ref), "");
+    // Read as a file is read, a window at a time.
+    const FileLikeSource file(bytes);
+    EXPECT_EQ(FirstDifference(DecodePcx(file, {}), ref), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PcxFixtureTest,
-                         ::testing::Values(PcxFixture{"pcx256", PixelFormat::Bit8},
-                                           PcxFixture{"pcx16", PixelFormat::Bit4}),
-                         [](const auto& info) { return std::string(info.param.File); });
+INSTANTIATE_TEST_SUITE_P(Files, PcxFixtureTest, ::testing::Values("pcx256", "pcx16"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(PcxReader, FirstLineIsTheTopRowAndTheWindowGivesTheSize) {
     PcxFile f =
@@ -140,12 +141,11 @@ TEST(PcxReader, FirstLineIsTheTopRowAndTheWindowGivesTheSize) {
     f.XMax = 19;
     f.YMin = -5;
     f.YMax = -3;
-    Bitmap pcx = LoadPcx(f.Bytes());
+    Bitmap pcx = Open(f.Bytes());
     ASSERT_EQ(pcx.Width(), 10);
     ASSERT_EQ(pcx.Height(), 3);
-    EXPECT_EQ(pcx.GetPalette(), DistinctPalette());
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(pcx.RawPixel(x, y), unsigned(10 * y + x));
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(pcx.Pixel(x, y), DistinctPalette()[10 * y + x]);
 }
 
 TEST(PcxReader, LinesLongerThanTheWidthAreNotSheared) {
@@ -154,20 +154,22 @@ TEST(PcxReader, LinesLongerThanTheWidthAreNotSheared) {
     std::vector<std::uint8_t> values;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 16; ++x) values.push_back(static_cast<std::uint8_t>(y * 16 + x));
-    Bitmap pcx = LoadPcx(File256(9, 4, 16, Literal(values)).Bytes());
+    Bitmap pcx = Open(File256(9, 4, 16, Literal(values)).Bytes());
     ASSERT_EQ(pcx.Width(), 9);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 9; ++x) EXPECT_EQ(pcx.RawPixel(x, y), unsigned(y * 16 + x)) << x << y;
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(pcx.Pixel(x, y), DistinctPalette()[y * 16 + x]) << x << y;
 }
 
 TEST(PcxReader, RunsWriteTheirValueAndStopAtTheEndOfTheLine) {
     // Line 0: C1 C8 (one 0xC8), C0 33 (nothing), C6 07 (six 7s, cut after three).
     // Line 1: 05, C2 09, 06.
-    Bitmap pcx = LoadPcx(
+    Bitmap pcx = Open(
         File256(4, 2, 4, {0xC1, 0xC8, 0xC0, 0x33, 0xC6, 0x07, 0x05, 0xC2, 0x09, 0x06}).Bytes());
     const unsigned want[2][4] = {{0xC8, 7, 7, 7}, {5, 9, 9, 6}};
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(pcx.RawPixel(x, y), want[y][x]) << x << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(pcx.Pixel(x, y), DistinctPalette()[want[y][x]]) << x << y;
 }
 
 TEST(PcxReader, RunSplitAcrossTwoBufferFillsIsWhole) {
@@ -175,10 +177,11 @@ TEST(PcxReader, RunSplitAcrossTwoBufferFillsIsWhole) {
     std::vector<std::uint8_t> data;
     for (int i = 0; i < 1023; ++i) data.push_back(static_cast<std::uint8_t>(i % 150));
     data.insert(data.end(), {0xC5, 0x77, 0x01});
-    Bitmap pcx = LoadPcx(File256(1029, 1, 1029, data).Bytes());
-    for (int x = 0; x < 1023; ++x) ASSERT_EQ(pcx.RawPixel(x, 0), unsigned(x % 150)) << x;
-    for (int x = 1023; x < 1028; ++x) EXPECT_EQ(pcx.RawPixel(x, 0), 0x77u) << x;
-    EXPECT_EQ(pcx.RawPixel(1028, 0), 1u);
+    Bitmap pcx = Open(File256(1029, 1, 1029, data).Bytes());
+    const std::vector<TColor> colors = DistinctPalette();
+    for (int x = 0; x < 1023; ++x) ASSERT_EQ(pcx.Pixel(x, 0), colors[x % 150]) << x;
+    for (int x = 1023; x < 1028; ++x) EXPECT_EQ(pcx.Pixel(x, 0), colors[0x77]) << x;
+    EXPECT_EQ(pcx.Pixel(1028, 0), colors[1]);
 }
 
 TEST(PcxReader, SixteenColoursPackFourPlanesAndTakeTheHeaderPalette) {
@@ -199,21 +202,19 @@ TEST(PcxReader, SixteenColoursPackFourPlanesAndTakeTheHeaderPalette) {
     f.Data = Literal(planes);
     auto line1 = Literal({0xFF, 0, 0, 0, 0, 0, 0, 0}); // row 1: index 1 for x < 8, then 0
     f.Data.insert(f.Data.end(), line1.begin(), line1.end());
-    Bitmap pcx = LoadPcx(f.Bytes());
-    ASSERT_EQ(pcx.Format(), PixelFormat::Bit4);
+    Bitmap pcx = Open(f.Bytes());
     ASSERT_EQ(pcx.Width(), 9);
-    ASSERT_EQ(pcx.GetPalette().size(), 16u);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(pcx.GetPalette()[i], f.HeaderPalette[i]);
+    ASSERT_EQ(pcx.Height(), 2);
     for (int x = 0; x < 9; ++x) {
-        EXPECT_EQ(pcx.RawPixel(x, 0), index[x]) << x;
-        EXPECT_EQ(pcx.RawPixel(x, 1), x < 8 ? 1u : 0u) << x;
+        EXPECT_EQ(pcx.Pixel(x, 0), f.HeaderPalette[index[x]]) << x;
+        EXPECT_EQ(pcx.Pixel(x, 1), f.HeaderPalette[x < 8 ? 1 : 0]) << x;
     }
 }
 
 TEST(PcxReader, PaletteIsTheLast768BytesAfterTheMarker) {
     // Bytes between the pixel data and the palette do not matter: it is found from the end.
     PcxFile f = File256(2, 1, 2, {3, 0xC1, 250, 12, 0, 0, 0, 12});
-    Bitmap pcx = LoadPcx(f.Bytes());
+    Bitmap pcx = Open(f.Bytes());
     EXPECT_EQ(pcx.Pixel(0, 0), DistinctPalette()[3]);
     EXPECT_EQ(pcx.Pixel(1, 0), DistinctPalette()[250]);
 }
@@ -221,13 +222,14 @@ TEST(PcxReader, PaletteIsTheLast768BytesAfterTheMarker) {
 TEST(PcxReader, MissingPaletteMarkerGivesBlack) {
     PcxFile f = File256(2, 1, 2, {3, 4});
     f.Marker = 13;
-    Bitmap opened = DecodePicture(FileKind::Pcx, f.Bytes());
+    Bitmap opened = Open(f.Bytes());
     EXPECT_EQ(opened.Pixel(0, 0), clBlack);
     EXPECT_EQ(opened.Pixel(1, 0), clBlack);
 }
 
 // Hostile and broken files: each either fails with the invalid-bitmap error or opens with the
-// size given, its pixels past the data zero (palette entry 0).
+// size given, its pixels past the data those of colour index 0. Every file that opens takes its
+// colours from DistinctPalette, so index 0 shows as a colour no other index has.
 struct Hostile {
     const char* Name;
     std::vector<std::uint8_t> Bytes;
@@ -243,16 +245,13 @@ std::vector<Hostile> HostileFiles() {
     auto add = [&v](const char* name, PcxFile f, int w = -1, int h = -1, int rows = 0) {
         v.push_back({name, f.Bytes(), w, h, rows});
     };
-    // Without the trailing palette, so that nothing follows the data.
-    auto bare = [](PcxFile f) {
-        f.Palette.reset();
-        return f;
-    };
     auto ramp = [](int n) {
         std::vector<std::uint8_t> d;
         for (int i = 0; i < n; ++i) d.push_back(static_cast<std::uint8_t>(1 + i % 100));
         return d;
     };
+    // Plane bytes of all ones: every pixel they reach is index 15.
+    auto ones = [](int n) { return Literal(std::vector<std::uint8_t>(std::size_t(n), 0xFF)); };
     PcxFile f = File256(4, 4, 4, ramp(16));
     f.XMin = 5;
     add("XMaxBelowXMin", f);
@@ -278,21 +277,21 @@ std::vector<Hostile> HostileFiles() {
     add("BytesPerLineZero", File256(4, 4, 0, ramp(16)));
     add("BytesPerLineNegative", File256(4, 4, -4, ramp(16)));
     add("BytesPerLineTooSmall", File256(10, 2, 9, ramp(20)));
-    f = File256(9, 1, 1, ramp(4));
-    f.BitsPerPixel = 1;
-    f.Planes = 4;
-    add("PlaneLineTooSmall", f);
+    add("PlaneLineTooSmall", File16(9, 1, 1, ramp(4)));
     f = File256(4, 4, 4, ramp(16));
     f.Planes = 3;
     add("ThreePlanes", f);
-    add("DataEndsAfterOneLine", bare(File256(4, 3, 4, ramp(4))), 4, 3, 1);
-    add("NoDataAtAll", bare(File256(5, 3, 6, {})), 5, 3, 0);
+    // Sixteen colours: their table is in the header, so nothing follows the data.
+    add("DataEndsAfterOneLine", File16(4, 3, 1, ones(4)), 4, 3, 1);
+    add("NoDataAtAll", File16(5, 3, 1, {}), 5, 3, 0);
     std::vector<std::uint8_t> empties;
     for (int i = 0; i < 4000; ++i) empties.insert(empties.end(), {0xC0, 0x11});
-    add("OnlyEmptyRuns", bare(File256(3, 2, 3, empties)), 3, 2, 0);
-    add("RunWithoutItsValue", bare(File256(3, 2, 3, {0xC5})), 3, 2, 0);
-    // Short lines of a tall picture: the decoder must stop once the data is gone.
-    add("TallPictureWithLongLinesAndNoData", bare(File256(1, 30000, 30000, ramp(3))), 1, 30000, 1);
+    add("OnlyEmptyRuns", File16(3, 2, 1, empties), 3, 2, 0);
+    add("RunWithoutItsValue", File16(3, 2, 1, {0xC5}), 3, 2, 0);
+    // Short lines of a tall picture: the decoder must stop once the data is gone. Its first line
+    // takes the data and the palette behind it, and more.
+    add("TallPictureWithLongLinesAndNoData", File256(1, 30000, 30000, ramp(3)), 1, 30000, 1);
+    add("TallSixteenColourPictureWithNoData", File16(1, 30000, 30000, ones(3)), 1, 30000, 1);
     v.push_back({"ShortHeader", {10, 5, 1, 8, 0, 0}});
     v.push_back({"Empty", {}, 0, 0, 0});
     v.push_back({"NetpbmTwentyFourBit", ReadData("pcx/im24bit.pcx")});
@@ -305,22 +304,21 @@ TEST_P(PcxHostileTest, FailsOrOpensWithDefinedPixels) {
     const Hostile& c = GetParam();
     if (c.Width < 0) {
         try {
-            DecodePicture(FileKind::Pcx, c.Bytes);
+            Open(c.Bytes);
             ADD_FAILURE() << "opened";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), kInvalidBitmapText);
         }
         return;
     }
-    Bitmap pcx = LoadPcx(c.Bytes);
+    Bitmap pcx = Open(c.Bytes);
     ASSERT_EQ(pcx.Width(), c.Width);
     ASSERT_EQ(pcx.Height(), c.Height);
+    const TColor index0 = DistinctPalette()[0];
     for (int y = c.DecodedRows; y < c.Height; ++y)
-        for (int x = 0; x < c.Width; ++x) ASSERT_EQ(pcx.RawPixel(x, y), 0u) << x << "," << y;
+        for (int x = 0; x < c.Width; ++x) ASSERT_EQ(pcx.Pixel(x, y), index0) << x << "," << y;
     for (int y = 0; y < c.DecodedRows; ++y)
-        for (int x = 0; x < c.Width; ++x) EXPECT_NE(pcx.RawPixel(x, y), 0u) << x << "," << y;
-    Bitmap opened = DecodePicture(FileKind::Pcx, c.Bytes);
-    EXPECT_EQ(opened.Width(), c.Width);
+        for (int x = 0; x < c.Width; ++x) EXPECT_NE(pcx.Pixel(x, y), index0) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PcxHostileTest, ::testing::ValuesIn(HostileFiles()),
@@ -350,27 +348,12 @@ TEST(PcxFiles, BmpNamedPcxOpensAndPcxNamedBmpFails) {
 
 TEST(PcxFiles, SavingUnderAPcxNameWritesBmpDataThatOpensAgain) {
     TempDir dir;
-    Bitmap pcx = LoadPcx(ReadData("pcx/pcx256.pcx"));
+    Bitmap pcx = Open(ReadData("pcx/pcx256.pcx"));
     SavePicture(pcx, dir / "copy.pcx");
     EXPECT_EQ(ReadBytes(dir / "copy.pcx"), pcx.SaveToStream());
     Bitmap again = OpenPicture(dir / "copy.pcx");
     EXPECT_EQ(again.Format(), PixelFormat::Device);
     EXPECT_EQ(FirstDifference(again, ReadPnm("pcx/pcx256.ref.ppm")), "");
-}
-
-// The picture a document got before the lines went straight into the device picture: the BMP
-// image loaded by the BMP reader, that bitmap drawn over a white device picture.
-Bitmap OpenedThroughBmpImage(const std::vector<std::uint8_t>& bytes) {
-    auto window = TPCXBitmap::WindowSize(bytes);
-    if (window && (*window)[0] > 0 && (*window)[1] > 0 &&
-        !FitsImageLimits((*window)[0], (*window)[1], BitsPerPixel(PixelFormat::Device)))
-        throw Error(kInvalidBitmapText);
-    TPCXBitmap pcx;
-    pcx.LoadFromStream(bytes);
-    const Bitmap& picture = pcx.Picture();
-    return DrawOverWhite(
-        picture.Width(), picture.Height(),
-        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
 }
 
 struct Outcome {
@@ -400,56 +383,16 @@ std::string Difference(const Bitmap& got, const Bitmap& want) {
     return SamePicture(got, want) ? "" : "SamePicture disagrees";
 }
 
-// Reads of a file's bytes as a file on disk gives them, each read's size remembered.
-struct CountedReads {
-    const std::vector<std::uint8_t>& Bytes;
-    std::size_t Largest = 0, Total = 0;
-    FileReadAt ReadAt() {
-        return [this](std::size_t offset, std::uint8_t* out, std::size_t n) {
-            Largest = std::max(Largest, n);
-            Total += n;
-            n = offset < Bytes.size() ? std::min(n, Bytes.size() - offset) : 0;
-            if (n) std::memcpy(out, Bytes.data() + offset, n);
-            return n;
-        };
-    }
-};
-
-// Every open of the bytes gives what the route through the BMP image gives: the same error, or
-// the same picture byte for byte. The piecewise read is tried with heads of several lengths.
-void ExpectSameAsThroughBmpImage(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+// Read as a file is read, a window at a time, the bytes give what they give from memory: the
+// same error, or the same picture byte for byte.
+void ExpectSameFromAFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     SCOPED_TRACE(name);
-    const Outcome want = Attempt([&] { return OpenedThroughBmpImage(bytes); });
-    const Outcome got = Attempt([&] { return DecodePicture(FileKind::Pcx, bytes); });
-    ASSERT_EQ(got.Error, want.Error);
-    if (want.Picture) {
-        EXPECT_EQ(Difference(*got.Picture, *want.Picture), "");
-    }
-    TPCXBitmap probe;
-    const bool decodes = probe.ConvertPcx(bytes).has_value();
-    // BMP data needs its headers and colour table in the head.
-    const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-    for (std::size_t head : {std::size_t(0), std::size_t(70), std::size_t(128), bytes.size()}) {
-        if (bmp && head < bytes.size()) continue;
-        SCOPED_TRACE("head " + std::to_string(head));
-        CountedReads reads{bytes};
-        const FileReadAt readAt = reads.ReadAt();
-        const auto start = std::span<const std::uint8_t>(bytes).first(std::min(head, bytes.size()));
-        std::optional<Bitmap> rows;
-        const Outcome streamed = Attempt([&] {
-            rows = DecodePcxRows(start, bytes.size(), readAt, DisplayFacts{});
-            return Bitmap();
-        });
-        if (!streamed.Error.empty()) {
-            EXPECT_EQ(streamed.Error, want.Error);
-        } else if (rows) {
-            ASSERT_TRUE(want.Picture) << want.Error;
-            EXPECT_EQ(Difference(*rows, *want.Picture), "");
-        } else {
-            // Nothing for data that is no PCX that decodes: the whole file then goes to the BMP
-            // reader.
-            EXPECT_FALSE(decodes);
-        }
+    const Outcome memory = Attempt([&] { return Open(bytes); });
+    const FileLikeSource file(bytes);
+    const Outcome windowed = Attempt([&] { return DecodePcx(file, {}); });
+    ASSERT_EQ(windowed.Error, memory.Error);
+    if (memory.Picture) {
+        EXPECT_EQ(Difference(*windowed.Picture, *memory.Picture), "");
     }
 }
 
@@ -458,7 +401,7 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(PcxStraightIntoDevice, FixturesAndFuzzSeedsOpenAsThroughTheBmpImage) {
+TEST(PcxFromAFile, FixturesAndFuzzSeedsOpenAsFromMemory) {
     int files = 0;
     // The BMP seeds too: BMP data under a ".pcx" name opens as the BMP reader reads it.
     for (const char* dir : {"/formats/data/pcx", "/../fuzz/corpus/pcx", "/../fuzz/corpus/bmp"})
@@ -466,13 +409,13 @@ TEST(PcxStraightIntoDevice, FixturesAndFuzzSeedsOpenAsThroughTheBmpImage) {
              std::filesystem::directory_iterator(std::string(RASTO_TEST_DATA) + dir)) {
             const auto ext = entry.path().extension();
             if (ext == ".ppm" || ext == ".md") continue; // the reference pictures and notes
-            ExpectSameAsThroughBmpImage(entry.path().filename().string(), ReadFile(entry.path()));
+            ExpectSameFromAFile(entry.path().filename().string(), ReadFile(entry.path()));
             ++files;
         }
     EXPECT_GE(files, 10); // the folders were found
 }
 
-TEST(PcxStraightIntoDevice, CraftedFilesOpenAsThroughTheBmpImage) {
+TEST(PcxFromAFile, CraftedFilesOpenAsFromMemory) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
     auto add = [&cases](std::string name, const PcxFile& f) {
         cases.emplace_back(std::move(name), f.Bytes());
@@ -518,10 +461,10 @@ TEST(PcxStraightIntoDevice, CraftedFilesOpenAsThroughTheBmpImage) {
     add("header only", f);
     for (const Hostile& h : HostileFiles())
         cases.emplace_back(std::string("hostile ") + h.Name, h.Bytes);
-    for (const auto& [name, bytes] : cases) ExpectSameAsThroughBmpImage(name, bytes);
+    for (const auto& [name, bytes] : cases) ExpectSameFromAFile(name, bytes);
 }
 
-TEST(PcxStraightIntoDevice, RandomFilesOpenAsThroughTheBmpImage) {
+TEST(PcxFromAFile, RandomFilesOpenAsFromMemory) {
     std::mt19937 random(12);
     auto below = [&random](int n) { return static_cast<int>(random() % unsigned(n)); };
     for (int k = 0; k < 400; ++k) {
@@ -556,53 +499,70 @@ TEST(PcxStraightIntoDevice, RandomFilesOpenAsThroughTheBmpImage) {
             for (int i = 0; i < 256; ++i) f.Palette->push_back(random() & 0xFFFFFF);
             f.Marker = below(6) == 0 ? 0 : 12;
         }
-        ExpectSameAsThroughBmpImage("random " + std::to_string(k), f.Bytes());
+        ExpectSameFromAFile("random " + std::to_string(k), f.Bytes());
         if (HasFatalFailure()) return;
     }
+}
+
+// The colour indices of line y of LargePcx: runs of five of the line's number, literals between.
+std::vector<std::uint8_t> LargeLine(int width, int y) {
+    std::vector<std::uint8_t> line;
+    for (int x = 0; x < width;) {
+        if ((x + y) % 7 == 0 && x + 5 <= width) {
+            line.insert(line.end(), 5, static_cast<std::uint8_t>(y));
+            x += 5;
+        } else {
+            line.push_back(static_cast<std::uint8_t>((x * 3 + y) % 0xC0));
+            ++x;
+        }
+    }
+    return line;
 }
 
 // A 256-colour picture of width x height whose lines mix literals and runs.
 std::vector<std::uint8_t> LargePcx(int width, int height) {
     std::vector<std::uint8_t> data;
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+        const std::vector<std::uint8_t> line = LargeLine(width, y);
         for (int x = 0; x < width;) {
             if ((x + y) % 7 == 0 && x + 5 <= width) {
-                data.insert(data.end(), {0xC5, static_cast<std::uint8_t>(y)});
+                data.insert(data.end(), {0xC5, line[std::size_t(x)]});
                 x += 5;
             } else {
-                data.push_back(static_cast<std::uint8_t>((x * 3 + y) % 0xC0));
-                ++x;
+                data.push_back(line[std::size_t(x++)]);
             }
         }
+    }
     return File256(width, height, width, data).Bytes();
 }
 
-TEST(PcxStraightIntoDevice, LargeFileIsReadAWindowAtATime) {
+TEST(PcxFromAFile, LargeFileIsReadAWindowAtATime) {
     const std::vector<std::uint8_t> bytes = LargePcx(900, 600);
-    ASSERT_GT(bytes.size(), 4 * std::size_t(64 * 1024));
-    const Bitmap want = OpenedThroughBmpImage(bytes);
-    CountedReads reads{bytes};
-    const FileReadAt readAt = reads.ReadAt();
-    auto picture = DecodePcxRows(std::span<const std::uint8_t>(bytes).first(kFileStartBytes),
-                                 bytes.size(), readAt, DisplayFacts{});
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(Difference(*picture, want), "");
+    ASSERT_GT(bytes.size(), 4 * kFileStartBytes);
+    const Bitmap want = Open(bytes);
+    for (int y = 0; y < 600; y += 13) {
+        const std::vector<std::uint8_t> line = LargeLine(900, y);
+        for (int x = 0; x < 900; ++x)
+            ASSERT_EQ(want.Pixel(x, y), DistinctPalette()[line[std::size_t(x)]]) << x << "," << y;
+    }
+    const FileLikeSource file(bytes);
+    EXPECT_EQ(Difference(DecodePcx(file, {}), want), "");
     // Pieces of a bounded size, and the file read about once: no copy of the whole of it.
-    EXPECT_LE(reads.Largest, std::size_t(64 * 1024));
-    EXPECT_LT(reads.Total, bytes.size() + 2 * 64 * 1024);
+    EXPECT_LE(file.Largest, kFileStartBytes);
+    EXPECT_LT(file.Total, bytes.size() + 2 * kFileStartBytes);
 
-    // BMP data under a ".pcx" name: its rows go straight into a bitmap, a row at a time.
+    // BMP data under a ".pcx" name: its rows go straight into a bitmap, many rows a read.
     Bitmap photo(900, 300, PixelFormat::Bit24);
     for (int y = 0; y < photo.Height(); ++y)
         for (int x = 0; x < photo.Width(); ++x) photo.SetPixel(x, y, RGB(x, y, x ^ y));
     const std::vector<std::uint8_t> bmp = photo.SaveToStream();
-    CountedReads bmpReads{bmp};
-    const FileReadAt bmpReadAt = bmpReads.ReadAt();
-    auto fromBmp = DecodePcxRows(std::span<const std::uint8_t>(bmp).first(kFileStartBytes),
-                                 bmp.size(), bmpReadAt, DisplayFacts{});
-    ASSERT_TRUE(fromBmp);
-    EXPECT_EQ(Difference(*fromBmp, OpenedThroughBmpImage(bmp)), "");
-    EXPECT_LE(bmpReads.Largest, std::size_t(64 * 1024));
+    const FileLikeSource bmpFile(bmp);
+    const Bitmap fromBmp = DecodePcx(bmpFile, {});
+    EXPECT_EQ(Difference(fromBmp, Open(bmp)), "");
+    EXPECT_LT(bmpFile.Total, bmp.size() + kFileStartBytes);
+    for (int y = 0; y < photo.Height(); y += 37)
+        for (int x = 0; x < photo.Width(); x += 41)
+            ASSERT_EQ(fromBmp.Pixel(x, y), photo.Pixel(x, y));
 
     // The same through the open of a file on disk, and for a file that is cut short.
     TempDir dir;
@@ -610,7 +570,7 @@ TEST(PcxStraightIntoDevice, LargeFileIsReadAWindowAtATime) {
     EXPECT_EQ(Difference(OpenPicture(dir / "large.pcx"), want), "");
     std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
     WriteBytes(dir / "cut.pcx", cut);
-    EXPECT_EQ(Difference(OpenPicture(dir / "cut.pcx"), OpenedThroughBmpImage(cut)), "");
+    EXPECT_EQ(Difference(OpenPicture(dir / "cut.pcx"), Open(cut)), "");
 }
 
 } // namespace
