@@ -4,7 +4,6 @@
 #include "formats/JPEGImage.h"
 #include "raster/Error.h"
 #include "raster/Numeric.h"
-#include "raster/Palettes.h"
 
 #include <gtest/gtest.h>
 
@@ -942,49 +941,60 @@ Bitmap Noise(int w, int h, PixelFormat f) {
     return bmp;
 }
 
-TEST(GifWriter, EightBitPictureKeepsItsPaletteAndIndices) {
-    Bitmap bmp = Noise(37, 23, PixelFormat::Bit8);
-    WrittenGif g = Parse(Save(bmp));
+// A picture of an indexed format keeps its palette, in order, and each pixel's index.
+struct IndexedCase {
+    const char* Name;
+    PixelFormat Format;
+    int Width, Height;
+    int ScreenPacked; // no global table; the colour resolution of the frame's table
+    int Packed;       // a local table of 2, 16 or 256 entries, not interlaced, not sorted
+    int MinCodeSize;
+    std::size_t Colors; // of the format's palette, all in the table
+};
+void PrintTo(const IndexedCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class GifIndexedTest : public ::testing::TestWithParam<IndexedCase> {};
+
+TEST_P(GifIndexedTest, PictureKeepsItsPaletteAndIndices) {
+    const IndexedCase& c = GetParam();
+    const Bitmap bmp = Noise(c.Width, c.Height, c.Format);
+    const Bytes file = Save(bmp);
+    const WrittenGif g = Parse(file);
     EXPECT_EQ(g.Signature, "GIF87a");
-    EXPECT_EQ(g.ScreenWidth, 37);
-    EXPECT_EQ(g.ScreenHeight, 23);
-    EXPECT_EQ(g.ScreenPacked, 0x77); // no global table, 8 bits
+    EXPECT_EQ(g.ScreenWidth, c.Width);
+    EXPECT_EQ(g.ScreenHeight, c.Height);
+    EXPECT_EQ(g.ScreenPacked, c.ScreenPacked);
     EXPECT_EQ(g.Left, 0);
     EXPECT_EQ(g.Top, 0);
-    EXPECT_EQ(g.Width, 37);
-    EXPECT_EQ(g.Height, 23);
-    EXPECT_EQ(g.Packed, 0x87); // local table of 256, not interlaced, not sorted
-    EXPECT_EQ(g.MinCodeSize, 8);
-    ASSERT_EQ(g.Table.size(), 768u);
-    const Palette& pal = HalftonePalette();
-    for (int i = 0; i < 256; ++i)
+    EXPECT_EQ(g.Width, c.Width);
+    EXPECT_EQ(g.Height, c.Height);
+    EXPECT_EQ(g.Packed, c.Packed);
+    EXPECT_EQ(g.MinCodeSize, c.MinCodeSize);
+    const Palette& pal = bmp.GetPalette();
+    ASSERT_EQ(pal.size(), c.Colors);
+    ASSERT_EQ(g.Table.size(), 3 * c.Colors);
+    for (std::size_t i = 0; i < pal.size(); ++i)
         EXPECT_EQ(RGB(g.Table[i * 3], g.Table[i * 3 + 1], g.Table[i * 3 + 2]), pal[i]) << i;
     EXPECT_TRUE(g.Trailer);
     TGIFImage gif;
-    gif.LoadFromStream(Save(bmp));
-    for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 37; ++x)
-            ASSERT_EQ(gif.Images()[0].Pixels[std::size_t(y) * 37 + x], bmp.RawPixel(x, y));
-    ExpectSamePixels(Open(Save(bmp)), bmp);
+    gif.LoadFromStream(file);
+    for (int y = 0; y < c.Height; ++y)
+        for (int x = 0; x < c.Width; ++x)
+            ASSERT_EQ(gif.Images()[0].Pixels[std::size_t(y) * c.Width + x], bmp.RawPixel(x, y))
+                << x << "," << y;
+    ExpectSamePixels(Open(file), bmp);
 }
 
-TEST(GifWriter, OneBitPictureHasTwoEntriesAndCodeSizeTwo) {
-    Bitmap bmp = Noise(19, 5, PixelFormat::Bit1);
-    WrittenGif g = Parse(Save(bmp));
-    EXPECT_EQ(g.Packed, 0x80);
-    EXPECT_EQ(g.ScreenPacked, 0x00);
-    EXPECT_EQ(g.Table, (Bytes{0, 0, 0, 255, 255, 255}));
-    EXPECT_EQ(g.MinCodeSize, 2);
-    ExpectSamePixels(Open(Save(bmp)), bmp);
-}
-
-TEST(GifWriter, FourBitPictureHasSixteenEntries) {
-    Bitmap bmp = Noise(9, 9, PixelFormat::Bit4);
-    WrittenGif g = Parse(Save(bmp));
-    EXPECT_EQ(g.Packed, 0x83);
-    EXPECT_EQ(g.MinCodeSize, 4);
-    ExpectSamePixels(Open(Save(bmp)), bmp);
-}
+INSTANTIATE_TEST_SUITE_P(Formats, GifIndexedTest,
+                         ::testing::Values(IndexedCase{"EightBits256Entries", PixelFormat::Bit8, 37,
+                                                       23, 0x77, 0x87, 8, 256},
+                                           IndexedCase{"FourBitsSixteenEntries", PixelFormat::Bit4,
+                                                       9, 9, 0x33, 0x83, 4, 16},
+                                           IndexedCase{"OneBitTwoEntriesAndCodeSizeTwo",
+                                                       PixelFormat::Bit1, 19, 5, 0x00, 0x80, 2, 2}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(GifWriter, ShortPaletteIsPaddedAndIndicesPastItFail) {
     Bitmap bmp(3, 1, PixelFormat::Bit8);
