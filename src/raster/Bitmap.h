@@ -109,10 +109,10 @@ public:
     DrawState& State() { return FState; }
     const DrawState& State() const { return FState; }
 
-    // BMP files. LoadFromStream takes a whole file's bytes: 0 bytes give an empty bitmap,
-    // anything that is not a valid BMP throws Error("Bitmap image is not valid") and leaves the
-    // bitmap as it was. The picture keeps the file's size, format and palette. SaveToStream
-    // writes the current format (device as 32 bits).
+    // BMP files. LoadFromStream takes a whole file's bytes (ReadBmp over them): 0 bytes give an
+    // empty bitmap, anything that is not a valid BMP throws Error("Bitmap image is not valid")
+    // and leaves the bitmap as it was. The picture keeps the file's size, format and palette.
+    // SaveToStream writes the current format (device as 32 bits).
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveToStream() const;
     // The same bytes handed to a sink: the headers, then one row at a time.

@@ -6,8 +6,9 @@
 // colour tables shorter than the bit depth allows or missing (missing entries read as black).
 // 16-bit files with the 5-5-5 layout give the 15-bit format, 5-6-5 the 16-bit one; 32-bit files
 // in blue, green, red order give the 32-bit format; any other bit-field layout is converted to
-// 32 bits. Every size is checked against the bitmap limits before anything is allocated, and
-// every read is bounds-checked, so a hostile file fails with "Bitmap image is not valid".
+// 32 bits. The headers and colour table come from the source's first bytes. Every size is checked
+// against the bitmap limits before anything is allocated, and every read is bounds-checked, so a
+// hostile file fails with "Bitmap image is not valid".
 //
 // Write: 14-byte file header, 40-byte info header, three colour masks for the 16-bit (5-6-5)
 // format, a colour table of the palette's length for the indexed formats, and the rows
@@ -375,6 +376,8 @@ Bitmap ReadRows(const ByteSource& source, BmpPlan& plan) {
 Bitmap ReadBmp(const ByteSource& source) {
     if (source.Size() == 0) return Bitmap();
     BmpPlan plan = PlanBmp(source.Start(), source.Size());
+    // A file's rows are the picture's own bytes unless each pixel needs decoding: then it is read
+    // whole, run-length data being walked to its end before the picture is made.
     if (!plan.Rle && !plan.Convert) return ReadRows(source, plan);
     const WholeBytes<PixelAllocator<std::uint8_t>> whole(source);
     return DecodeWholeFile(whole.Bytes());

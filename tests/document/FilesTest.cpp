@@ -115,6 +115,25 @@ TEST(FileKinds, EachRowOpensWhatItSaves) {
     }
 }
 
+// A file larger than its first bytes goes to its kind's decoder as a file: read in windows, in
+// pieces or whole, as the kind reads it, it gives the picture its bytes give from memory. An
+// 8-bit picture of noise, so that no codec makes it small.
+TEST(FileKinds, EachRowOpensALargeFileAsItsBytesFromMemory) {
+    Bitmap picture(700, 500, PixelFormat::Bit8);
+    std::mt19937 random(4);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) picture.SetRawPixel(x, y, random() & 0xFF);
+    TempDir dir;
+    for (const FileKindInfo& row : FileKinds()) {
+        SCOPED_TRACE(row.Extensions.front().Extension);
+        const std::vector<std::uint8_t> bytes = EncodePicture(row.Kind, picture);
+        ASSERT_GT(bytes.size(), 2 * kFileStartBytes);
+        const std::string path = dir / (std::string("large") + row.Extensions.front().Extension);
+        WriteBytes(path, bytes);
+        EXPECT_TRUE(SamePicture(OpenPicture(path), DecodePicture(row.Kind, bytes)));
+    }
+}
+
 // Opening a name that is no regular file fails at once; a pipe must not wait for a writer. Should
 // the opening hang, the test writes to the pipe itself so that it can end, and fails.
 TEST(OpenPicture, FoldersDevicesAndPipesFailAtOnce) {
@@ -172,8 +191,6 @@ TEST(OpenPicture, AFileThatIsNoPictureIsRefusedOnItsFirstBytes) {
     }
 }
 
-// A BMP cut short by another program while it is read gives the picture or the failure, never a
-// fault of the process.
 // A large BMP's rows are read straight into the picture: every kind of uncompressed file gives
 // the very bytes of reading the whole file (padding bytes of the file never reach the picture),
 // and a file cut short in its pixels is refused as the whole-file reading refuses it.
@@ -186,6 +203,7 @@ TEST(OpenPicture, ALargeBmpGivesWhatReadingTheWholeFileGives) {
         bool Bitfields16; // a 16-bit file with 5-6-5 masks
         std::size_t Cut;  // bytes removed from the end
         bool Opens;
+        bool Converted = false; // its masks made 4-4-4: its pixels converted from the whole file
     };
     const Case cases[] = {
         {"1 bit", PixelFormat::Bit1, 1001, false, false, 0, true},
@@ -193,6 +211,9 @@ TEST(OpenPicture, ALargeBmpGivesWhatReadingTheWholeFileGives) {
         {"8 bit", PixelFormat::Bit8, 601, false, false, 0, true},
         {"15 bit", PixelFormat::Bit15, 301, false, false, 0, true},
         {"16 bit", PixelFormat::Bit16, 301, false, true, 0, true},
+        {"16 bit of 4-4-4 masks", PixelFormat::Bit16, 301, false, true, 0, true, true},
+        {"16 bit of 4-4-4 masks, last row cut", PixelFormat::Bit16, 301, false, true, 40, false,
+         true},
         {"24 bit", PixelFormat::Bit24, 333, false, false, 0, true},
         {"24 bit top-down", PixelFormat::Bit24, 333, true, false, 0, true},
         {"32 bit", PixelFormat::Bit32, 200, false, false, 0, true},
@@ -214,6 +235,11 @@ TEST(OpenPicture, ALargeBmpGivesWhatReadingTheWholeFileGives) {
         const std::size_t used = (std::size_t(c.Width) * BitsPerPixel(c.Format) + 7) / 8;
         for (std::size_t row = 0; row < kHeight; ++row)
             for (std::size_t i = used; i < stride; ++i) file[offBits + row * stride + i] = 0xA5;
+        if (c.Converted)
+            for (std::size_t i = 0; i < 3; ++i) {
+                const std::uint32_t mask = 0x0F00u >> (4 * i);
+                std::memcpy(&file[54 + 4 * i], &mask, 4);
+            }
         ASSERT_GT(file.size(), kFileStartBytes);
         file.resize(file.size() - c.Cut);
         const std::string path = dir / (std::string("large") + std::to_string(&c - cases) + ".bmp");
@@ -229,12 +255,14 @@ TEST(OpenPicture, ALargeBmpGivesWhatReadingTheWholeFileGives) {
         });
         EXPECT_EQ(wholeError.empty(), c.Opens) << wholeError;
         EXPECT_EQ(error.empty(), c.Opens) << error;
-        if (c.Bitfields16) {
-            EXPECT_EQ(whole.Format(), PixelFormat::Bit16);
+        if (c.Bitfields16 && c.Opens) {
+            EXPECT_EQ(whole.Format(), c.Converted ? PixelFormat::Bit32 : PixelFormat::Bit16);
         }
     }
 }
 
+// A BMP cut short by another program while it is read gives the picture or the failure, never a
+// fault of the process.
 TEST(OpenPicture, AFileThatShrinksWhileReadGivesThePictureOrTheFailure) {
     TempDir dir;
     const std::string path = dir / "big.bmp";
