@@ -463,7 +463,7 @@ TEST_F(ShellTest, SwatchesWithoutADocumentChangeOnlyTheSwatch) {
     EXPECT_EQ(Form->CurrentPenColor(), clBlue);
 }
 
-TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutWhereDesigned) {
+TEST_F(ShellTest, RightPanelHoldsPaletteSwatchesAndReadoutAtTheirSizesAndPlaces) {
     QWidget* panel = PenColor->parentWidget()->parentWidget();
     ASSERT_EQ(panel->objectName(), QStringLiteral("Panel1"));
     EXPECT_EQ(panel->width(), 74);

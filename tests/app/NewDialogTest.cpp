@@ -87,7 +87,7 @@ TEST_F(NewDialogTest, FirstShowingOffersTheDefaults) {
     EXPECT_EQ(Dialog.SetHeight->maximum(), 1000);
 }
 
-TEST_F(NewDialogTest, ControlsSitWhereTheDesignPutsThem) {
+TEST_F(NewDialogTest, EachControlSitsInItsGroupAtItsFixedGeometry) {
     struct Row {
         const char* Name;
         const char* Parent;

@@ -1,4 +1,4 @@
-// The palette picture: its rule at chosen pixels, worked out by hand, and along whole columns.
+// The palette picture: its colour at chosen pixels, and along whole columns.
 #include "app/PalettePicture.h"
 
 #include <QColor>

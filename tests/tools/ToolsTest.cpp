@@ -189,7 +189,8 @@ TEST(FreehandTest, EraserErasesWithAnyButtonAndEndsWithThePenSwatch) {
 
 class SprayTest : public ::testing::TestWithParam<int> {};
 
-// The pixels one move sprays, worked out from the rule with a copy of the generator.
+// The pixels one move sprays: the ones a copy of the generator, drawn in the same order, puts
+// around the point.
 TEST_P(SprayTest, OneMoveSetsTheRuledPixelsAroundThePoint) {
     const int size = GetParam();
     StubHost host = WhiteHost(80, 80);
