@@ -153,9 +153,10 @@ void Cjpeg(benchmark::State& state) {
     const std::string bmp = Folder() + "/cjpeg-source.bmp", out = Folder() + "/cjpeg.jpg";
     {
         std::ofstream f(bmp, std::ios::binary);
-        Picture().SaveToStream([&f](const std::uint8_t* d, std::size_t n) {
+        FunctionSink sink([&f](const std::uint8_t* d, std::size_t n) {
             f.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
         });
+        Picture().SaveToStream(sink);
     }
     std::vector<std::string> args = {"cjpeg", "-quality", "90"};
     if (state.range(0) != 0) args.push_back("-progressive");

@@ -13,7 +13,7 @@ Bitmap DecodeBmp(const ByteSource& source, const DisplayFacts&) {
     return ReadBmp(source);
 }
 
-void EncodeBmp(const Bitmap& picture, const ByteSink& out) {
+void EncodeBmp(const Bitmap& picture, ByteSink& out) {
     picture.SaveToStream(out);
 }
 

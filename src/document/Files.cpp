@@ -13,9 +13,8 @@ Bitmap DecodePicture(FileKind kind, std::span<const std::uint8_t> bytes,
 
 std::vector<std::uint8_t> EncodePicture(FileKind kind, const Bitmap& picture) {
     std::vector<std::uint8_t> bytes;
-    FileKindRow(kind).Encode(picture, [&bytes](const std::uint8_t* data, std::size_t size) {
-        bytes.insert(bytes.end(), data, data + size);
-    });
+    BufferSink sink(bytes);
+    FileKindRow(kind).Encode(picture, sink);
     return bytes;
 }
 
@@ -36,19 +35,13 @@ Bitmap OpenPicture(const std::string& path, const DisplayFacts& display) {
 
 void SavePicture(const Bitmap& picture, const std::string& path, Durability durability) {
     try {
-        FileKind kind = KindOfName(path);
+        const FileKind kind = KindOfName(path);
         if (kind == FileKind::None) throw Error(kSaveFailedText);
-        if (kind == FileKind::Bmp) {
-            // The rows go to the file from the picture itself, many rows a call.
-            std::vector<std::uint8_t> headers;
-            WriteFileAtomic(path, BmpFilePieces(picture, headers), durability);
-            return;
-        }
-        // The bytes go to the file as the codec makes them, without a copy of the whole file.
+        // The bytes go to the file as the codec makes them, without a copy of the whole file; a
+        // picture's rows that the file holds as they are go from the picture itself.
+        const FileKindInfo& row = FileKindRow(kind);
         WriteFileAtomic(
-            path,
-            [&picture, kind](const ByteSink& sink) { FileKindRow(kind).Encode(picture, sink); },
-            durability);
+            path, [&picture, &row](ByteSink& sink) { row.Encode(picture, sink); }, durability);
     } catch (const std::exception&) {
         throw Error(kSaveFailedText);
     }

@@ -105,8 +105,7 @@ JPEGTrialResult RunJPEGTrial(const Bitmap& picture, const TCompress& comp,
     result.Preview = DisplayCopy(jpeg.Decode(), shown);
     // The picture's size as an uncompressed BMP, written row by row without a copy.
     WriteFileAtomic(
-        bmpPath, [&picture](const ByteSink& sink) { picture.SaveToStream(sink); },
-        Durability::Lazy);
+        bmpPath, [&picture](ByteSink& sink) { picture.SaveToStream(sink); }, Durability::Lazy);
     result.BmpSize = FileSize(bmpPath);
     result.JpgSize = FileSize(jpgPath);
     return result;

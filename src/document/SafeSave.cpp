@@ -37,16 +37,20 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     WriteOrFail(fd, piece);
 }
 
-// Gathers small pieces into large writes.
-class BufferedFile {
+// Gathers small pieces into large writes; pieces that stand elsewhere go out from where they are.
+class BufferedFile final : public ByteSink {
 public:
     explicit BufferedFile(int fd) : FFd(fd) { FBuffer.reserve(kSize); }
-    void Write(const std::uint8_t* data, std::size_t size) {
+    void Write(const std::uint8_t* data, std::size_t size) override {
         if (FBuffer.size() + size > kSize) Flush();
         if (size >= kSize)
             WriteAll(FFd, data, size);
         else
             FBuffer.insert(FBuffer.end(), data, data + size);
+    }
+    void WritePieces(ConstBytePieces pieces) override {
+        Flush();
+        WriteOrFail(FFd, pieces);
     }
     void Flush() {
         WriteAll(FFd, FBuffer.data(), FBuffer.size());
@@ -59,9 +63,9 @@ private:
     std::vector<std::uint8_t> FBuffer;
 };
 
-void Produce(int fd, const std::function<void(const ByteSink&)>& produce) {
+void Produce(int fd, const std::function<void(ByteSink&)>& produce) {
     BufferedFile out(fd);
-    produce([&out](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
+    produce(out);
     out.Flush();
 }
 
@@ -238,7 +242,7 @@ void WriteAtomic(const std::string& path, const WriteBytes& write, Durability du
 
 } // namespace
 
-void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+void WriteFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& produce,
                      Durability durability) {
     WriteAtomic(
         path, [&produce](int fd) { Produce(fd, produce); }, durability);

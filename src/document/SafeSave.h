@@ -32,8 +32,9 @@ enum class Durability {
     Lazy,    // batch tools: flushing is left to the system
 };
 
-// `produce` hands the file's bytes to the sink in order; an exception from it fails the write.
-void WriteFileAtomic(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+// `produce` hands the file's bytes to the sink in order (pieces given by WritePieces are written
+// where they are, many a call); an exception from it fails the write.
+void WriteFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& produce,
                      Durability durability = Durability::Flushed);
 // The file's bytes as pieces in order, written where they are.
 using FilePieces = ConstBytePieces;

@@ -29,7 +29,7 @@ struct DisplayFacts {
 };
 
 using DecodeFunction = Bitmap (*)(const ByteSource& source, const DisplayFacts& display);
-using EncodeFunction = void (*)(const Bitmap& picture, const ByteSink& out);
+using EncodeFunction = void (*)(const Bitmap& picture, ByteSink& out);
 
 // A white device-format bitmap of the picture's size, checked against the bitmap limits before
 // anything else is allocated, with the picture drawn on it at 0, 0 by `draw`. Whatever the drawing

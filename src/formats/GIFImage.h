@@ -173,6 +173,6 @@ Bitmap DecodeGif(const ByteSource& source, const DisplayFacts& display);
 // The bytes of Assign and SaveToStream, made row by row from the picture itself: at most a row of
 // indices and a few sub-blocks of codes beside it, whatever its size. Throws the writer's Error;
 // "Color table overflow" before anything is handed out.
-void EncodeGif(const Bitmap& picture, const ByteSink& out);
+void EncodeGif(const Bitmap& picture, ByteSink& out);
 
 } // namespace rasto

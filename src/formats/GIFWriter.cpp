@@ -133,7 +133,7 @@ private:
 
 // The logical screen descriptor of a file whose first frame has `colors` colours, after the
 // signature of the version.
-void PutScreen(const ByteSink& out, bool needs89a, int width, int height, int colors) {
+void PutScreen(ByteSink& out, bool needs89a, int width, int height, int colors) {
     const int bits = BitsFor(colors);
     std::vector<std::uint8_t> b = {
         'G', 'I', 'F', '8', needs89a ? std::uint8_t('9') : std::uint8_t('7'), 'a'};
@@ -148,7 +148,7 @@ void PutScreen(const ByteSink& out, bool needs89a, int width, int height, int co
 // One frame: its descriptor, its local table padded with black to a power of two, and its LZW
 // data in sub-blocks of up to 255 bytes, handed to `out` as they fill. `row(y, buffer)` gives
 // the indices of row y.
-void PutFrame(const ByteSink& out, TLZWEncoder& encoder, int left, int top, int width, int height,
+void PutFrame(ByteSink& out, TLZWEncoder& encoder, int left, int top, int width, int height,
               int rows, const TGIFColorMap& map,
               const std::function<void(int y, std::uint8_t* indices)>& row) {
     const int bits = BitsFor(map.Count);
@@ -234,9 +234,7 @@ std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
     for (const auto& f : FImages)
         if (f.PixelWidth != f.Width || f.PixelHeight != f.Height) throw Error(kGifInvalidDataText);
     std::vector<std::uint8_t> bytes;
-    const ByteSink out = [&bytes](const std::uint8_t* data, std::size_t size) {
-        bytes.insert(bytes.end(), data, data + size);
-    };
+    BufferSink out(bytes);
     const int colors = FImages.empty() || !FImages.front().LocalColorMap
                            ? 0
                            : FImages.front().LocalColorMap->Count;
@@ -255,7 +253,7 @@ std::vector<std::uint8_t> TGIFImage::SaveToStream() const {
     return bytes;
 }
 
-void EncodeGif(const Bitmap& picture, const ByteSink& out) {
+void EncodeGif(const Bitmap& picture, ByteSink& out) {
     // What Assign and SaveToStream write, made row by row from the picture itself: no copy of
     // its indices is kept.
     const FrameIndexer indexer(picture);

@@ -597,7 +597,7 @@ Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display, std::si
         jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
 }
 
-void EncodeJpeg(const Bitmap& picture, const ByteSink& out) {
+void EncodeJpeg(const Bitmap& picture, ByteSink& out) {
     const std::vector<std::uint8_t> bytes = CompressJPEG(picture, JPEGDefaults());
     out(bytes.data(), bytes.size());
 }

@@ -102,6 +102,6 @@ private:
 Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display);
 Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display, std::size_t window);
 // The plain JPEG save: the defaults (quality 90, baseline, colour). Throws Error("JPEG error #N").
-void EncodeJpeg(const Bitmap& picture, const ByteSink& out);
+void EncodeJpeg(const Bitmap& picture, ByteSink& out);
 
 } // namespace rasto

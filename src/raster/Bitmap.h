@@ -25,6 +25,7 @@
 #include "Color.h"
 #include "DrawState.h"
 #include "PixelFormat.h"
+#include "io/ByteSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +50,6 @@ template <class T> struct PixelAllocator {
     friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
 };
 using PixelBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
-
-// Receives bytes in pieces, in order (a file being written, a growing buffer).
-using ByteSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
 class Bitmap {
 public:
@@ -115,8 +113,8 @@ public:
     // SaveToStream writes the current format (device as 32 bits).
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveToStream() const;
-    // The same bytes handed to a sink: the headers, then one row at a time.
-    void SaveToStream(const ByteSink& sink) const;
+    // The same bytes handed to a sink: the headers, then the rows where the picture holds them.
+    void SaveToStream(ByteSink& sink) const;
 
     friend bool SamePicture(const Bitmap& a, const Bitmap& b);
 
@@ -134,11 +132,6 @@ private:
 
 // Same size, format, palette and bytes of every row.
 bool SamePicture(const Bitmap& a, const Bitmap& b);
-
-// The BMP file SaveToStream writes, as pieces in order: the headers and colour table, made in
-// `headers`, then every row where the picture holds it. Valid while both stay as they are.
-std::vector<std::span<const std::uint8_t>> BmpFilePieces(const Bitmap& picture,
-                                                         std::vector<std::uint8_t>& headers);
 
 // The BMP decoder: the picture LoadFromStream gives for the bytes of `source`, a file or bytes in
 // memory. The rows of an uncompressed file are read straight into the picture's storage, many

@@ -389,6 +389,10 @@ void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {
     *this = std::move(result);
 }
 
+namespace {
+
+// The BMP file SaveToStream writes, as pieces in order: the headers and colour table, made in
+// `headers`, then every row where the picture holds it. Valid while both stay as they are.
 std::vector<std::span<const std::uint8_t>> BmpFilePieces(const Bitmap& picture,
                                                          std::vector<std::uint8_t>& headers) {
     const PixelFormat format = picture.Format();
@@ -447,10 +451,11 @@ std::vector<std::span<const std::uint8_t>> BmpFilePieces(const Bitmap& picture,
     return pieces;
 }
 
-void Bitmap::SaveToStream(const ByteSink& sink) const {
+} // namespace
+
+void Bitmap::SaveToStream(ByteSink& sink) const {
     std::vector<std::uint8_t> headers;
-    for (std::span<const std::uint8_t> piece : BmpFilePieces(*this, headers))
-        sink(piece.data(), piece.size());
+    sink.WritePieces(BmpFilePieces(*this, headers));
 }
 
 std::vector<std::uint8_t> Bitmap::SaveToStream() const {

@@ -48,7 +48,7 @@ std::set<std::string> Names(const fs::path& dir) {
 }
 
 // A producer that writes a good part of a file and then fails.
-void FailHalfway(const ByteSink& sink) {
+void FailHalfway(ByteSink& sink) {
     std::vector<std::uint8_t> chunk(3 << 20, 0xAB);
     sink(chunk.data(), chunk.size());
     throw Error("produce failed");
@@ -256,7 +256,7 @@ TEST_F(SafeSaveTest, KilledSaveLeavesNoScratchFile) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ready[0]);
-        WriteFileAtomic(p.string(), [&](const ByteSink& sink) {
+        WriteFileAtomic(p.string(), [&](ByteSink& sink) {
             std::vector<std::uint8_t> chunk(4 << 20, 1);
             sink(chunk.data(), chunk.size());
             sink(chunk.data(), chunk.size()); // past the buffer: now on disk
