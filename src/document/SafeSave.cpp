@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -111,16 +110,11 @@ std::string ScratchName(const std::string& folder) {
     return folder + name;
 }
 
-bool CannotCreateThere(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
-}
-
 // A new file in `folder`: unnamed where the file system offers it (it vanishes with the process
 // if the save never completes), else named. Mode 0666 less the umask, as any new file.
 struct Scratch {
     Fd File;
     std::string Name; // empty while unnamed
-    int Error = 0;    // errno when no file could be made
 };
 
 bool CanLinkUnnamed() {
@@ -130,11 +124,10 @@ bool CanLinkUnnamed() {
 void MakeScratch(const std::string& folder, Scratch& s) {
     if (CanLinkUnnamed()) {
         s.File.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        if (s.File.Valid()) return;
-        if (CannotCreateThere(errno) || errno == ENOENT || errno == ENOTDIR) {
-            s.Error = errno;
+        // A folder that refuses the file itself would refuse a named one as well.
+        if (s.File.Valid() || errno == EACCES || errno == EPERM || errno == EROFS ||
+            errno == ENOENT || errno == ENOTDIR)
             return;
-        }
     }
     for (int tries = 0; tries < 100; ++tries) {
         std::string name = ScratchName(folder);
@@ -143,9 +136,8 @@ void MakeScratch(const std::string& folder, Scratch& s) {
             s.Name = name;
             return;
         }
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) return;
     }
-    s.Error = errno;
 }
 
 // Gives an unnamed scratch file a name beside the target, for the rename.
@@ -172,37 +164,6 @@ void KeepAttributes(int fd, const struct stat& old) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) Fail();
 }
 
-// The complete new bytes into a scratch file in the temporary folder, then over the target's
-// own bytes: the target keeps its inode, and with it its hard links.
-void RewriteInPlace(const std::string& target, const WriteBytes& write, Durability durability) {
-    Fd out(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!out.Valid()) Fail();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    Fd scratch(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!scratch.Valid()) {
-        std::string name = ScratchName(folder);
-        scratch.Reset(::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
-        if (!scratch.Valid()) Fail();
-        ::unlink(name.c_str());
-    }
-    write(scratch.Get());
-    const off_t size = ::lseek(scratch.Get(), 0, SEEK_CUR);
-    if (size < 0) Fail();
-    std::vector<std::uint8_t> chunk(1 << 20);
-    for (std::size_t done = 0; done < static_cast<std::size_t>(size);) {
-        const std::span<std::uint8_t> piece[] = {
-            std::span(chunk).first(std::min(chunk.size(), static_cast<std::size_t>(size) - done))};
-        const std::optional<std::size_t> n = ReadPiecesAt(scratch.Get(), piece, done);
-        if (!n || *n == 0) Fail();
-        WriteAll(out.Get(), chunk.data(), *n);
-        done += *n;
-    }
-    if (::ftruncate(out.Get(), size) != 0) Fail();
-    FlushToDisk(out.Get(), durability);
-    if (!out.Close()) Fail();
-}
-
 // The save itself, whichever way its bytes come.
 void WriteAtomic(const std::string& path, const WriteBytes& write, Durability durability) {
     const std::string target = ResolveLinks(path);
@@ -214,17 +175,10 @@ void WriteAtomic(const std::string& path, const WriteBytes& write, Durability du
     } else if (errno != ENOENT) {
         Fail();
     }
-    if (existing && existing->st_nlink > 1) return RewriteInPlace(target, write, durability);
-
     const std::string folder = FolderOf(target);
     Scratch scratch;
     MakeScratch(folder, scratch);
-    if (!scratch.File.Valid()) {
-        // A folder that takes no new file still lets an existing writable file be rewritten.
-        if (existing && CannotCreateThere(scratch.Error))
-            return RewriteInPlace(target, write, durability);
-        Fail();
-    }
+    if (!scratch.File.Valid()) Fail(); // no new file beside the target: it stays as it was
     std::string named = scratch.Name;
     try {
         write(scratch.File.Get());

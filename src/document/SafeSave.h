@@ -1,20 +1,25 @@
-// Replacing a file safely. The new bytes are written in full before anything happens to the old
-// file, so a failed or interrupted save leaves the old file as it was and no scratch file behind.
+// Replacing a file safely. The new file is always written whole beside the target, in the
+// target's own folder, and only then renamed over it; nothing else ever writes the target, and
+// no save uses the temporary folder. A failed or interrupted save leaves the old file as it was.
 //
 //   - A symbolic link (also a dangling one) is written through: the file it points to gets the
 //     new bytes and the link stays a link.
 //   - An existing file keeps its permissions, and its owner and group where the process may set
 //     them. A file without write permission is refused and left as it was.
-//   - Usually the new file is made unnamed in the target's folder (a named scratch file with a
-//     short name where the file system cannot do that) and renamed over the target when complete.
-//   - A file with several hard links, or a writable file in a folder that cannot take a new file,
-//     is rewritten in place once the new bytes are complete elsewhere, so its links stay.
+//   - The new file is made unnamed in the target's folder, so that it vanishes with the process
+//     if the save never completes (a named scratch file with a short name where the file system
+//     cannot do that). A folder that takes no new file refuses the save, and the file stays.
+//   - A file with several hard links is replaced under the name saved only: that name gets the
+//     new file, and its other names keep the old one.
+//   - A save killed while the new file has a scratch name (all along where the file system
+//     makes no unnamed file, else only between naming the complete file and the rename) leaves
+//     that file, named ".rasto-" and eight hexadecimal digits, beside the target.
 //   - With Durability::Flushed the new bytes reach the disk before they replace the old ones.
 //     With Durability::Lazy they reach it when the system writes them back; a crash of the
 //     system before that may leave the target with neither its old bytes nor the new ones.
 //
-// Every failure throws Error; the write functions never leave a half-written target behind
-// except when a rewrite in place itself fails midway (the price of keeping hard links).
+// Every failure throws Error (its own text, which the commands replace with theirs) and removes
+// the new file; the target is never left half-written.
 #pragma once
 
 #include "io/Fd.h"
