@@ -7,7 +7,9 @@
 // device or pipe fails at once, and so does a file larger than any picture can need or whose
 // first bytes begin no file of its kind, before the rest of it is read. Saving writes a new file
 // beside the target and renames it over the target only when complete, so a failed save never
-// damages an existing file (SafeSave.h).
+// damages an existing file (SafeSave.h). A picture with no pixels is saved only as a file that its
+// kind opens again as a picture of that size: the encoder's, else an empty file (BMP data: an
+// empty file; GIF: a file of an empty frame); JPEG has no such file, and that save fails.
 #pragma once
 
 #include "FileKinds.h"

@@ -172,6 +172,34 @@ TEST_F(CliTest, FailedSaveLeavesTheExistingFileAndNoScratchFiles) {
     EXPECT_EQ(intoMissingFolder.Output, "Nie można zapisać pliku.\n");
 }
 
+// A picture with no pixels (a 0-byte BMP opens as one) converts to a file that opens again as
+// that picture, or is refused and no file is made.
+TEST_F(CliTest, AnEmptyPictureConvertsToWhatOpensAgainOrIsRefused) {
+    const std::string in = Out("empty.bmp");
+    std::fclose(std::fopen(in.c_str(), "wb"));
+    struct Case {
+        const char* Name;
+        int Status;
+        const char* Output;
+    } cases[] = {
+        {"again.bmp", 0, ""},
+        {"empty.pcx", 0, ""},
+        {"empty.gif", 0, ""},
+        {"empty.jpg", 1, "Nie można zapisać pliku.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CliRun r = RunCli("convert " + in + " " + Out(c.Name));
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(r.Output, c.Output);
+        if (c.Status == 0) {
+            EXPECT_EQ(RunCli("info " + Out(c.Name)).Output, "0 0 device\n");
+        } else {
+            EXPECT_FALSE(fs::exists(Out(c.Name)));
+        }
+    }
+}
+
 TEST_F(CliTest, ConvertReplacesAnExistingFileWhole) {
     std::string out = Out("x.bmp");
     ASSERT_EQ(RunCli("convert " + Data("raster/data/pal8.bmp") + " " + out).Status, 0);

@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace rasto;
+using rasto::test::ReadBytes;
 using rasto::test::TempDir;
 using rasto::test::WriteBytes;
 
@@ -288,6 +289,69 @@ TEST(OpenPicture, AFileThatShrinksWhileReadGivesThePictureOrTheFailure) {
     }
     stop = true;
     EXPECT_EQ(pictures + failures, 40);
+}
+
+// A picture with no pixels, of any size and format, saves under every kind of the table as a
+// file that opens again as a picture of that size, or its save fails with the command's text and
+// the file there stays as it was: never a file that does not open, reported as saved. The empty
+// picture a 0-byte BMP opens as is saved as decided per kind: BMP data (".bmp", ".pcx") as an
+// empty file, which opens as that picture; GIF as its file of an empty frame; JPEG, which has no
+// file of no pixels, not at all.
+TEST(SavePicture, APictureWithNoPixelsOpensAgainOrIsRefused) {
+    TempDir dir;
+    WriteBytes(dir / "empty.bmp", {});
+    const Bitmap opened = OpenPicture(dir / "empty.bmp");
+    ASSERT_EQ(opened.Width(), 0);
+    ASSERT_EQ(opened.Height(), 0);
+    struct Empty {
+        const char* Name;
+        Bitmap Picture;
+    };
+    const Empty empties[] = {
+        {"opened from a 0-byte BMP", opened},
+        {"0 x 0, 8 bits", Bitmap(0, 0, PixelFormat::Bit8)},
+        {"7 x 0, 24 bits", Bitmap(7, 0, PixelFormat::Bit24)},
+        {"0 x 5, device", Bitmap(0, 5, PixelFormat::Device)},
+    };
+    struct Decision {
+        FileKind Kind;
+        bool Saves;
+        int Bytes; // the file's size; -1: any
+    };
+    const Decision decisions[] = {
+        {FileKind::Bmp, true, 0},
+        {FileKind::Pcx, true, 0},
+        {FileKind::Gif, true, -1},
+        {FileKind::Jpeg, false, -1},
+    };
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    for (const FileKindInfo& row : FileKinds())
+        for (const Empty& empty : empties) {
+            SCOPED_TRACE(std::string(row.Extensions.front().Extension) + ", " + empty.Name);
+            const std::string path =
+                dir / (std::string("saved") + row.Extensions.front().Extension);
+            WriteBytes(path, old);
+            const std::string error = ErrorText([&] { SavePicture(empty.Picture, path); });
+            if (error.empty()) {
+                const std::string reopened = ErrorText([&] {
+                    const Bitmap back = OpenPicture(path);
+                    EXPECT_EQ(back.Width(), empty.Picture.Width());
+                    EXPECT_EQ(back.Height(), empty.Picture.Height());
+                });
+                EXPECT_EQ(reopened, "") << "saved, but does not open";
+            } else {
+                EXPECT_EQ(error, kSaveFailedText);
+                EXPECT_EQ(ReadBytes(path), old);
+            }
+            if (&empty != &empties[0]) continue;
+            for (const Decision& d : decisions) {
+                if (d.Kind != row.Kind) continue;
+                EXPECT_EQ(error.empty(), d.Saves) << error;
+                if (d.Bytes >= 0) {
+                    EXPECT_EQ(ReadBytes(path).size(), std::size_t(d.Bytes));
+                }
+            }
+        }
 }
 
 // Saving as GIF or JPEG works from the picture itself, a row or a band at a time: under a limit
