@@ -1,6 +1,7 @@
 // rasto-cli as a whole process on a 36 MB BMP (4000 x 3000, 24 bits), beside `cp` of the same file
-// in the same run: convert to BMP, and apply negative. Each figure is the wall time of one process
-// from start to exit; its peak memory (ru_maxrss) is the counter maxrss_MB.
+// in the same run: convert to BMP (also flushed, as the editor saves), and apply negative, each
+// onto an existing OUT, a new one, and one with a second hard link. Each figure is the wall time of
+// one process from start to exit; its peak memory (ru_maxrss) is the counter maxrss_MB.
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -69,21 +71,25 @@ bool Run(const std::vector<std::string>& args, long& maxRssKb) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Each process writes OUT over the file the one before it wrote; with `fresh`, OUT is gone before
-// each process starts, so that no process replaces a file.
-void BM_Process(benchmark::State& state, std::vector<std::string> args, bool fresh) {
+// What OUT is when each process starts: the file the one before it wrote, gone, or that file with
+// a second hard link (made again before each process).
+enum class Out { Replaced, Fresh, HardLinked };
+
+void BM_Process(benchmark::State& state, std::vector<std::string> args, Out out) {
     const Files& files = TheFiles();
     for (std::string& a : args) {
         if (a == "IN") a = files.Input.string();
         if (a == "OUT") a = files.Output.string();
     }
+    const fs::path second = files.Dir / "second.bmp";
     long maxRss = 0;
     for (auto _ : state) {
-        if (fresh) {
-            state.PauseTiming();
-            fs::remove(files.Output);
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        if (out == Out::Fresh) fs::remove(files.Output);
+        fs::remove(second);
+        if (out == Out::HardLinked && fs::exists(files.Output))
+            fs::create_hard_link(files.Output, second);
+        state.ResumeTiming();
         if (!Run(args, maxRss)) {
             state.SkipWithError("the process failed");
             return;
@@ -95,10 +101,10 @@ void BM_Process(benchmark::State& state, std::vector<std::string> args, bool fre
 }
 
 void Register(const char* name, std::vector<std::string> args) {
-    for (bool fresh : {false, true})
-        benchmark::RegisterBenchmark(
-            (std::string("BM_Process/") + name + (fresh ? "/fresh" : "")).c_str(), BM_Process, args,
-            fresh)
+    for (auto [out, suffix] : {std::pair{Out::Replaced, ""}, std::pair{Out::Fresh, "/fresh"},
+                               std::pair{Out::HardLinked, "/hard_linked"}})
+        benchmark::RegisterBenchmark((std::string("BM_Process/") + name + suffix).c_str(),
+                                     BM_Process, args, out)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 }
@@ -106,6 +112,7 @@ void Register(const char* name, std::vector<std::string> args) {
 const bool kRegistered = [] {
     Register("cp", {"cp", "IN", "OUT"});
     Register("convert", {RASTO_CLI, "convert", "IN", "OUT"});
+    Register("convert_sync", {RASTO_CLI, "convert", "--sync", "IN", "OUT"});
     Register("apply_negative", {RASTO_CLI, "apply", "IN", "OUT", "negative"});
     return true;
 }();
