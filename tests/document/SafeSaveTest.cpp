@@ -141,9 +141,10 @@ class SafeSaveTest : public ::testing::Test {
 protected:
     fs::path Dir;
     void SetUp() override {
-        Dir = fs::temp_directory_path() /
-              ("rasto-save-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One folder, not one in another: a parameterised test's name holds a "/".
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        Dir = fs::temp_directory_path() / ("rasto-save-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }
