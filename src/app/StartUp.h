@@ -5,10 +5,16 @@
 #pragma once
 
 #include <QStringList>
+#include <string>
 
 namespace rasto {
 
 class TForm1;
+
+// Before the application object is made: where the editor has no display to show a window on
+// (no platform named for Qt, no Wayland display, and no X display or one that does not answer),
+// the one line to print in place of Qt's abort; empty where Qt may go on.
+std::string NoDisplayMessage(int argc, char** argv);
 
 // Once, after the application object and before the main window; the tests and benchmarks that
 // make the window call it too. Qt's image reader may then decode a picture (another program's,

@@ -38,4 +38,16 @@ bool WindowManagerMaximises() {
 #endif
 }
 
+bool XDisplayOpens(const char* display) {
+#if defined(RASTO_ASK_X11)
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool opens = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return opens;
+#else
+    (void)display;
+    return true;
+#endif
+}
+
 } // namespace rasto

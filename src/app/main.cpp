@@ -8,8 +8,14 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    // Qt would abort with a core dump and advise reinstalling.
+    if (const std::string missing = rasto::NoDisplayMessage(argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 1;
+    }
     rasto::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     rasto::SetUpProcess();
