@@ -6,15 +6,24 @@ packages=(cmake g++ ninja-build make pkg-config qt6-base-dev qt6-svg-dev libjpeg
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
           qt6-translations-l10n xclip poppler-utils libcups2-dev
           libjpeg-turbo-progs # cjpeg: the baseline of the JPEG optimizer's benchmark
-          xdotool x11-apps desktop-file-utils) # the end-to-end and install tests (x11-apps: xwd)
+          xdotool x11-apps desktop-file-utils # the end-to-end and install tests (x11-apps: xwd)
+          locales) # localedef's sources of the Polish locale below
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# The editor's users have a Polish locale, whose decimal point is a comma; the tests run under it
+# too. Debian has none until it is made.
+locales=$(locale -a 2>/dev/null || true)
+if ! grep -qiE '^pl_PL\.utf-?8$' <<<"$locales"; then
+    echo "Making the pl_PL.UTF-8 locale"
+    $sudo localedef -i pl_PL -f UTF-8 pl_PL.UTF-8
+fi

@@ -211,11 +211,7 @@ void TChild::FormCreate() {
 }
 
 double TChild::Zoom() const {
-    QString t = Edit1;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double z = t.toDouble(&ok);
-    return ok ? z : 1.0;
+    return ReadDecimal(Edit1.toStdString()).value_or(1.0);
 }
 
 QString TChild::FileNamePart() const {

@@ -1,8 +1,11 @@
-// Rounding and the program's one random generator.
+// Rounding, the program's decimal texts and its one random generator.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace rasto {
 
@@ -16,6 +19,13 @@ inline long long Round(double x) {
     if (d < 0.5) return r;
     return (r % 2 == 0) ? r : r + 1;
 }
+
+// The program's decimal texts ("1,5", the zoom factor): written with one decimal and a decimal
+// comma; read with a comma or a point, the whole text a number or nothing. Neither goes through
+// the C library's locale, which the windowing library sets from the environment: under a Polish
+// one, strtod reads "1.5" as 1 and printf writes "1,5".
+std::optional<double> ReadDecimal(std::string_view text);
+std::string DecimalText(double value);
 
 // One linear congruential generator for the whole program. The seed starts at 0 and is never
 // reseeded, so a sequence of strokes and effects gives the same pixels in every run.

@@ -6,7 +6,6 @@
 #include "raster/Numeric.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -175,17 +174,8 @@ void CropTo(Bitmap& picture, const Rect& band) {
 }
 
 std::string SteppedZoomText(const std::string& zoom, bool in) {
-    std::string dotted = zoom;
-    std::replace(dotted.begin(), dotted.end(), ',', '.');
-    char* end = nullptr;
-    double z = std::strtod(dotted.c_str(), &end);
-    if (end == dotted.c_str()) z = 1.0;
-    z = std::clamp(in ? z + 0.5 : z - 0.5, 0.5, 8.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", z);
-    std::string result = text;
-    std::replace(result.begin(), result.end(), '.', ',');
-    return result;
+    const double z = ReadDecimal(zoom).value_or(1.0);
+    return DecimalText(std::clamp(in ? z + 0.5 : z - 0.5, 0.5, 8.0));
 }
 
 // ---- the pixels under the rubber band ---------------------------------------------------------

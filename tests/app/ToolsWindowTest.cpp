@@ -4,6 +4,7 @@
 
 #include "app/Cursors.h"
 #include "effects/EffectCommands.h"
+#include "support/CLocale.h"
 #include "ui/ExTrackBar.h"
 #include "ui/TextFormU.h"
 
@@ -314,7 +315,12 @@ TEST_F(ToolsWindowTest, PointerColumnsMapToImageColumnsAtZoomTwo) {
     }
 }
 
-TEST_F(ToolsWindowTest, MagnifierStepsTheZoomAndSizesTheImage) {
+// Under the C library's own locale and under the Polish one, which Qt sets from the environment.
+class MagnifierTest : public ToolsWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MagnifierTest, StepsTheZoomAndSizesTheImage) {
+    ScopedCLocale locale(GetParam());
+    ASSERT_TRUE(locale.On());
     TChild* d = Doc(100, 50);
     Select("ToolButton10");
     for (int i = 0; i < 17; ++i) {
@@ -326,6 +332,12 @@ TEST_F(ToolsWindowTest, MagnifierStepsTheZoomAndSizesTheImage) {
     EXPECT_EQ(d->Edit1, QStringLiteral("8,0"));
     EXPECT_EQ(d->ImageSize(), QSize(800, 400));
     EXPECT_EQ(Form->PanelText(2), QStringLiteral("800%"));
+    // Back down by halves too.
+    for (const char* expected : {"7,5", "7,0", "6,5"}) {
+        QTest::mouseClick(d->Image, Qt::RightButton, Qt::NoModifier, QPoint(0, 0));
+        EXPECT_EQ(d->Edit1, QLatin1String(expected));
+    }
+    EXPECT_EQ(Form->PanelText(2), QStringLiteral("650%"));
     d->Edit1 = QStringLiteral("1,0");
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(d->Image, Qt::RightButton, Qt::NoModifier, QPoint(0, 0));
@@ -334,6 +346,9 @@ TEST_F(ToolsWindowTest, MagnifierStepsTheZoomAndSizesTheImage) {
     EXPECT_EQ(Form->PanelText(2), QStringLiteral("50%"));
     EXPECT_FALSE(d->Modified);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MagnifierTest, ::testing::ValuesIn(kTestLocales),
+                         [](const auto& info) { return LocaleCaseName(info.param); });
 
 TEST_F(ToolsWindowTest, EveryToolPaintsOnEveryPictureType) {
     for (int type = 0; type <= 4; ++type) {

@@ -14,7 +14,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,6 +31,10 @@ protected:
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed: the end-to-end test needs it";
         ASSERT_TRUE(Home.isValid());
+        // The editor runs under the locale the environment names, which must then exist.
+        if (const char* locale = std::getenv("LC_ALL"); locale && *locale)
+            ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
+                << "no locale " << locale << ": scripts/install-deps.sh makes it";
         // -displayfd: Xvfb picks a free display and writes its number once it is ready.
         Server.setProgram(QStringLiteral("Xvfb"));
         Server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),

@@ -1,4 +1,5 @@
 #include "raster/Numeric.h"
+#include "support/CLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -29,3 +30,25 @@ TEST(RandomTest, ProgramGeneratorIsOneSharedInstance) {
     Random(10);
     EXPECT_EQ(ProgramRandom().Seed, before * 134775813u + 1u);
 }
+
+// The zoom factor's texts, the same under every locale of the C library.
+class DecimalTextTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DecimalTextTest, ReadsAndWritesWithADecimalCommaWhateverTheLocale) {
+    ScopedCLocale locale(GetParam());
+    ASSERT_TRUE(locale.On());
+    for (int half = 1; half <= 16; ++half) {
+        const double z = half / 2.0;
+        const std::string text = DecimalText(z);
+        EXPECT_EQ(text, std::to_string(half / 2) + (half % 2 ? ",5" : ",0"));
+        EXPECT_EQ(ReadDecimal(text), z) << text;
+    }
+    EXPECT_EQ(ReadDecimal("1.5"), 1.5);
+    EXPECT_EQ(ReadDecimal("2"), 2.0);
+    EXPECT_EQ(DecimalText(12.34), "12,3");
+    for (const char* bad : {"", ",", "x", "1,5x", " 1,5", "1,5 "})
+        EXPECT_FALSE(ReadDecimal(bad).has_value()) << '"' << bad << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DecimalTextTest, ::testing::ValuesIn(kTestLocales),
+                         [](const auto& info) { return LocaleCaseName(info.param); });
