@@ -6,6 +6,10 @@
 
 namespace rasto {
 
+void UsePolishLocale() {
+    qputenv("LC_ALL", "pl_PL.UTF-8");
+}
+
 QTranslator* InstallQtTranslation(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_pl"),

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rasto::IgnoreFileSizeSignal();
+    rasto::UsePolishLocale();
     QApplication app(argc, argv);
     rasto::SetUpProcess();
     rasto::InstallQtTranslation(app);
