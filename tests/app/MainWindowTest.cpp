@@ -20,10 +20,14 @@ using namespace rasto;
 
 namespace {
 
-// Captions in order, "-" for a separator.
+// Captions in order, "-" for a separator, as the menu lays them out when it opens: an item or a
+// separator it hides (a separator at either end or after another collapses) has no place.
 QStringList Describe(const QMenu* menu) {
     QStringList out;
-    for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : menu->actions()) {
+        if (menu->actionGeometry(a).isEmpty()) continue;
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
     return out;
 }
 
