@@ -13,9 +13,9 @@
 #include "ui/Dialogs.h"
 #include "ui/ExTrackBar.h"
 #include "ui/OImg.h"
+#include "ui/Pictures.h"
 #include "ui/QtColor.h"
 #include "ui/TextFormU.h"
-#include "ui/Pictures.h"
 #include "ui/printFormU.h"
 
 #include <QAction>
@@ -439,7 +439,7 @@ TChild* TForm1::MakeDocument() {
     // next would not fit.
     const QSize area = ClientArea->viewport()->size();
     const QSize size(std::max(area.width() * 3 / 4, 160), std::max(area.height() * 3 / 4, 120));
-    const int step = 24;
+    const int step = CaptionStep(child);
     const int fits = std::max(
         1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
     const int place = (DocumentCount() - 1) % fits;

@@ -258,6 +258,9 @@ private:
     void ShowPickedColor(TColor color);
     TColor PalettePixel(QPoint pos) const;
     void ChildActivated(QMdiSubWindow* window);
+    // How far a new or cascaded document window stands below and right of the one before: the
+    // height of `window`'s caption.
+    static int CaptionStep(const QWidget* window);
     void RunRoutine(const QString& status, const std::function<void()>& body);
     void ShowRestoredPicture(TChild* child);
     QAction* AltShortcutItem(const QKeyEvent* e) const;

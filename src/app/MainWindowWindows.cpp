@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -44,8 +46,38 @@ void TForm1::Ssiadujco1Click() {
     }
 }
 
+int TForm1::CaptionStep(const QWidget* window) {
+    QStyleOptionTitleBar caption;
+    caption.initFrom(window);
+    return window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &caption, window);
+}
+
 void TForm1::Kaskada1Click() {
-    ClientArea->cascadeSubWindows();
+    // Every window not minimised gets the same size: the client area less the room its steps take.
+    // Each stands one caption further down and right than the one before, the active one last and
+    // in front; as many steps as a third of the area holds, then the next starts at the corner.
+    // Minimised windows stay where they are, with a row left free for them at the bottom.
+    QList<QMdiSubWindow*> windows;
+    int iconRow = 0;
+    for (QMdiSubWindow* w : ClientArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (w->isMinimized())
+            iconRow = std::max(iconRow, w->height());
+        else
+            windows.append(w);
+    }
+    if (windows.isEmpty()) return;
+    QSize area = ClientArea->viewport()->size();
+    area.setHeight(area.height() - iconRow);
+    const int step = CaptionStep(windows.front());
+    const int steps = std::max(0, std::min(area.width(), area.height()) / (3 * step));
+    const QSize size(std::max(area.width() - steps * step, 1),
+                     std::max(area.height() - steps * step, 1));
+    for (int i = 0; i < windows.size(); ++i) {
+        const int at = (i % (steps + 1)) * step;
+        windows[i]->showNormal();
+        windows[i]->setGeometry(at, at, size.width(), size.height());
+        windows[i]->raise();
+    }
 }
 
 void TForm1::Uporzdkuj1Click() {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <set>
+
 using namespace rasto;
 
 namespace {
@@ -296,6 +298,49 @@ TEST_F(WindowCommandsTest, TilingStacksTheOpenWindowsAndLeavesMinimisedOnesAlone
     EXPECT_EQ(top, area.height() - m->height()); // the icon keeps its row
     EXPECT_TRUE(m->isMinimized());
     EXPECT_EQ(m->geometry(), iconPlace);
+}
+
+// Cascading gives every window the same useful size, at least half the client area each way,
+// their captions stepping down one below the other (back at the top when the steps run out), the
+// active window in front.
+TEST_F(WindowCommandsTest, CascadeGivesEveryWindowTheSameUsefulSizeAndStepsTheCaptionsDown) {
+    for (int count : {2, 5, 12}) {
+        SCOPED_TRACE(count);
+        for (int i = 0; i < count; ++i) New(10, 10);
+        TChild* active = Form->ActiveChild();
+        Form->Kaskada1Click();
+        QApplication::processEvents();
+        const QSize area = Area();
+        const QList<QMdiSubWindow*> windows = ClientArea->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_EQ(windows.size(), count);
+        EXPECT_EQ(windows.back(), active);
+        EXPECT_EQ(Form->ActiveChild(), active);
+        const int caption = windows.front()->widget()->y();
+        const int step = windows[1]->y() - windows[0]->y();
+        EXPECT_GE(step, caption) << "a caption is covered by the next window";
+        EXPECT_EQ(windows[0]->pos(), QPoint(0, 0));
+        std::set<int> rows;
+        for (int i = 0; i < count; ++i) {
+            QMdiSubWindow* w = windows[i];
+            EXPECT_EQ(w->size(), windows.front()->size()) << i;
+            EXPECT_GE(w->width(), area.width() / 2) << i;
+            EXPECT_GE(w->height(), area.height() / 2) << i;
+            EXPECT_LE(w->geometry().right(), area.width() - 1) << i;
+            EXPECT_LE(w->geometry().bottom(), area.height() - 1) << i;
+            EXPECT_EQ(w->x(), w->y()) << i;
+            if (i > 0) {
+                EXPECT_TRUE(w->y() == windows[i - 1]->y() + step || w->y() == 0)
+                    << i << " at " << w->y();
+            }
+            rows.insert(w->y());
+        }
+        EXPECT_GE(rows.size(), std::min<std::size_t>(count, 3));
+        for (TChild* c : Form->Documents()) {
+            c->Modified = false;
+            c->close();
+        }
+        Settle();
+    }
 }
 
 TEST_F(WindowCommandsTest, ArrangingPutsTheMinimisedWindowsAlongTheBottom) {
