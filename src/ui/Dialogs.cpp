@@ -39,6 +39,15 @@ void ShowFilterTexts(QFileDialog* dialog, const QStringList& filters) {
     for (int i = 0; i < filters.size(); ++i) combo->setItemText(i, filters[i]);
 }
 
+// The default suffix is the first pattern's of the entry chosen in the list of file types, or
+// `fallback` when that has none.
+void FollowChosenFilter(QFileDialog* dialog, const QString& fallback) {
+    const QString filter = dialog->selectedNameFilter();
+    const QString patterns = filter.mid(filter.lastIndexOf(QLatin1Char('(')) + 1).chopped(1);
+    const QString suffix = QFileInfo(patterns.section(QLatin1Char(' '), 0, 0)).suffix();
+    dialog->setDefaultSuffix(suffix.isEmpty() || suffix == QLatin1String("*") ? fallback : suffix);
+}
+
 // The next showing opens in the folder of the file chosen and offers its name, whether the user
 // picked it in the list or typed a whole path.
 void RememberChoice(QFileDialog* dialog, const QString& file) {
@@ -112,8 +121,11 @@ private:
             if (defaultFilter >= 0 && defaultFilter < qtFilters.size())
                 dialog->selectNameFilter(qtFilters[defaultFilter]);
             ShowFilterTexts(dialog, filters);
+            // A name typed without an extension takes the chosen entry's.
+            QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                             [d = dialog.data()] { FollowChosenFilter(d, QString()); });
         }
-        dialog->setDefaultSuffix(defaultSuffix);
+        FollowChosenFilter(dialog, defaultSuffix);
         const int r = dialog->exec();
         HideCompleter(dialog);
         ReturnFocus(parent);

@@ -3,10 +3,15 @@
 
 #include "document/Files.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+
+#include <ostream>
 
 using namespace rasto;
 
@@ -230,3 +235,59 @@ TEST_F(FileCommandsTest, UndoAfterSavingLeavesTheDocumentUnmodified) {
     EXPECT_TRUE(d->close()); // asks nothing
     EXPECT_TRUE(Dialogs.Questions.empty());
 }
+
+// The real save dialog: a name typed without an extension takes the extension of the entry chosen
+// in the list of file types; a name typed with one keeps it.
+struct SaveEntryCase {
+    const char* Name;
+    int Entry; // in "GIF Image  (*.gif)", "PCX Files  (*.pcx)", ... "Bitmaps (*.bmp)"
+    const char* Typed;
+    const char* Saved;
+    const char* Magic; // the file's first bytes
+};
+
+void PrintTo(const SaveEntryCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const SaveEntryCase kSaveEntries[] = {
+    {"Gif", 0, "obrazek", "obrazek.gif", "GIF87a"},
+    {"Pcx", 1, "obrazek", "obrazek.pcx", "BM"},
+    {"Jpg", 2, "obrazek", "obrazek.jpg", "\xFF\xD8\xFF"},
+    {"Jpeg", 3, "obrazek", "obrazek.jpeg", "\xFF\xD8\xFF"},
+    {"Bmp", 4, "obrazek", "obrazek.bmp", "BM"},
+    {"TypedExtensionStays", 0, "kot.bmp", "kot.bmp", "BM"},
+};
+
+class SaveDialogEntryTest : public FileCommandsTest,
+                            public ::testing::WithParamInterface<SaveEntryCase> {};
+
+TEST_P(SaveDialogEntryTest, NameWithoutExtensionTakesTheChosenEntrysOne) {
+    const SaveEntryCase& c = GetParam();
+    TChild* d = New(4, 4);
+    SetAppDialogs(nullptr); // Qt's dialogs, driven as a user drives them
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(Dir.path());
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!types || !name) {
+            ADD_FAILURE() << "no list of file types or no name field";
+            dialog->reject();
+            return;
+        }
+        QTest::keyClick(types, Qt::Key_Home);
+        for (int i = 0; i < c.Entry; ++i) QTest::keyClick(types, Qt::Key_Down);
+        name->clear();
+        QTest::keyClicks(name, QLatin1String(c.Typed));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    Form->Zapiszjako1Click(*d);
+    SetAppDialogs(&Dialogs);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QLatin1String(c.Saved)});
+    EXPECT_TRUE(ReadAll(Path(c.Saved)).startsWith(c.Magic));
+    EXPECT_EQ(d->windowTitle(), Path(c.Saved));
+    EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SaveDialogEntryTest, ::testing::ValuesIn(kSaveEntries),
+                         [](const auto& info) { return std::string(info.param.Name); });
