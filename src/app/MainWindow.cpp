@@ -25,7 +25,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QFrame>
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -67,6 +69,20 @@ QLabel* CaptionStrip(const QString& text, QWidget* parent, int width) {
     l->setPalette(pal);
     l->setAutoFillBackground(true);
     return l;
+}
+
+// After a drop-down closed: the button is told the pointer left it, unless it is over it. While the
+// drop-down is open it holds the pointer, and Qt misses the pointer leaving the button, which would
+// stay drawn as hovered.
+void LeaveUnlessUnderPointer(QWidget* button) {
+    const QPoint at = button->mapFromGlobal(QCursor::pos());
+    if (!button->underMouse() || button->rect().contains(at)) return;
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    QHoverEvent hoverLeave(QEvent::HoverLeave, QPointF(at), QPointF(at), QPointF(-1, -1));
+    QApplication::sendEvent(button, &hoverLeave);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    button->update();
 }
 
 } // namespace
@@ -224,6 +240,9 @@ void TForm1::AddCommand(const Command& c) {
         if (opened) {
             button->setMenu(opened);
             button->setPopupMode(QToolButton::MenuButtonPopup);
+            connect(opened, &QMenu::aboutToHide, button, [button] {
+                QTimer::singleShot(0, button, [button] { LeaveUnlessUnderPointer(button); });
+            });
         }
     }
     switch (c.Enabled) {

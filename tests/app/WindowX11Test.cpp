@@ -1,0 +1,104 @@
+// The main window on a real X server, driven by real pointer events (xdotool, through the X
+// server's input): what simulated events cannot show, because Qt then never sees the server's
+// pointer grabs. The process starts its own Xvfb before Qt connects to it; without Xvfb or
+// xdotool every case is skipped.
+#include "ShellFixture.h"
+#include "app/StartUp.h"
+#include "support/XvfbDisplay.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace rasto;
+
+namespace {
+
+std::string gSkipReason;
+
+class X11WindowTest : public ShellTest {
+protected:
+    void SetUp() override {
+        if (!gSkipReason.empty()) GTEST_SKIP() << gSkipReason;
+        ShellTest::SetUp();
+        // With no window manager nothing activates the window.
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    // Runs xdotool's commands (chained, with "sleep" between them) while the program's events go
+    // on, also inside a menu's or dialog's own loop; true when it ran them all.
+    static bool Xdo(const QStringList& commands) {
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), commands);
+        if (!xdo.waitForStarted(5000)) return false;
+        QElapsedTimer t;
+        t.start();
+        while (xdo.state() != QProcess::NotRunning && t.elapsed() < 20000) QTest::qWait(20);
+        QTest::qWait(100);
+        return xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
+    }
+    // The commands that put the pointer at `at` of `w`.
+    static QStringList MoveTo(const QWidget* w, QPoint at) {
+        const QPoint p = w->mapToGlobal(at);
+        return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    }
+    static QStringList Click() { return {QStringLiteral("click"), QStringLiteral("1")}; }
+    static QStringList Pause() { return {QStringLiteral("sleep"), QStringLiteral("0.4")}; }
+};
+
+} // namespace
+
+// The colour-depth button's drop-down, an item chosen with the mouse or the menu closed by a click
+// beside it: once the pointer is elsewhere the button is drawn as one the pointer is not over.
+TEST_F(X11WindowTest, DepthButtonIsNotDrawnHoveredAfterItsDropDownCloses) {
+    New(8, 8);
+    QToolButton* depth = Button("ToolButton46");
+    QMenu* menu = Menu("PopupMenu1");
+    QWidget* away = ClientArea->viewport();
+    ASSERT_TRUE(Xdo(MoveTo(away, QPoint(300, 300))));
+    const QImage plain = depth->grab().toImage();
+    const QPoint arrow(depth->width() - 4, depth->height() / 2);
+    for (bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "an item chosen" : "closed by a click beside it");
+        // The menu opens below the button; its fifth item is "8 bit".
+        const QPoint item =
+            QPoint(0, depth->height()) + menu->actionGeometry(menu->actions().at(4)).center();
+        QStringList commands = MoveTo(depth, arrow) + Pause() + Click() + Pause();
+        commands += choose ? MoveTo(depth, item) : MoveTo(away, QPoint(400, 400));
+        commands += Click() + Pause() + MoveTo(away, QPoint(300, 300)) + Pause();
+        ASSERT_TRUE(Xdo(commands));
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_FALSE(depth->underMouse());
+        EXPECT_TRUE(depth->grab().toImage() == plain) << "drawn as hovered";
+    }
+    EXPECT_EQ(Active().Picture().Format(), PixelFormat::Bit8);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    std::unique_ptr<XvfbDisplay> server;
+    if (!XvfbDisplay::Installed())
+        gSkipReason = "Xvfb was not found (install the xvfb package)";
+    else if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        gSkipReason = "xdotool was not found (install the xdotool package)";
+    else {
+        server = std::make_unique<XvfbDisplay>();
+        if (server->Name().isEmpty()) gSkipReason = "Xvfb did not start";
+    }
+    if (gSkipReason.empty()) {
+        qputenv("DISPLAY", server->Name().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        std::fprintf(stderr, "skipping the X11 window tests: %s\n", gSkipReason.c_str());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    SetUpProcess();
+    return RUN_ALL_TESTS();
+}
