@@ -7,6 +7,7 @@
 #include "ui/QtColor.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -113,7 +114,11 @@ TPictureView::TPictureView(TChild* child, QWidget* parent) : TOImg(parent), FChi
     OnMouseDown = [child](TOImg*, Qt::MouseButton b, QPoint p) {
         if (!child->MainForm()->RoutineRunning()) child->ImageMouseDown(b, p.x(), p.y());
     };
-    OnMouseMove = [child](TOImg*, QPoint p) { child->ImageMouseMove(p.x(), p.y()); };
+    OnMouseMove = [child](TOImg*, QPoint p) {
+        // The release of a drag may have gone to a dialog or a menu that held the pointer.
+        child->MainForm()->EndDragUnlessHeld(QGuiApplication::mouseButtons());
+        child->ImageMouseMove(p.x(), p.y());
+    };
     OnMouseUp = [child](TOImg*, Qt::MouseButton b, QPoint p) {
         if (!child->MainForm()->RoutineRunning()) child->ImageMouseUp(b, p.x(), p.y());
     };
@@ -329,6 +334,7 @@ void TChild::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    FForm1->EndDrag();
     if (Modified) {
         const QString text = QStringLiteral("Zapisać zmiany w \"%1\"?").arg(FileNamePart());
         switch (AppDialogs().Ask(this, TForm1::AppTitle(), text)) {

@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
@@ -118,6 +119,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         return made;
     };
     TextForm = new TTextForm(AppTitle(), this);
+    FEndDragKey = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &TForm1::EndDrag);
+    FEndDragKey->setEnabled(false);
     DressMainWindow(*this);
 }
 
@@ -259,6 +262,7 @@ void TForm1::AddCommand(const Command& c) {
 
 void TForm1::Trigger(const Command& c) {
     if (c.RefusedWhileRoutine && FRoutineRunning) return;
+    EndDrag();
     if (c.OnDocument) {
         if (TChild* child = ActiveChild()) c.OnDocument(*this, *child);
     } else if (c.OnFrame) {
@@ -560,6 +564,8 @@ void TForm1::AppHint(const QString& hint) {
 }
 
 bool TForm1::event(QEvent* e) {
+    // A modal dialog or another window takes the mouse: a drag under way ends where it was.
+    if (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowDeactivate) EndDrag();
     if (e->type() == QEvent::StatusTip) {
         // Hints carry only their long part here (see SetHint).
         AppHint(static_cast<QStatusTipEvent*>(e)->tip());

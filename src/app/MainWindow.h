@@ -18,6 +18,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -36,6 +37,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
+class QShortcut;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -119,6 +121,13 @@ public:
     void ToolPress(TChild& child, Point at, Qt::MouseButton button);
     void ToolMove(TChild& child, Point at);
     void ToolRelease(TChild& child, Point at, Qt::MouseButton button);
+    // A drag ends exactly once: on its release, or here, as if released at its last point, when
+    // the picture loses the mouse (a modal dialog, the window deactivated, its document closing,
+    // Escape) or a command starts. Nothing while no drag is under way.
+    void EndDrag();
+    // The buttons held at a move on a picture: a drag whose button is up lost its release (it
+    // went to a dialog or a menu that held the pointer) and ends.
+    void EndDragUnlessHeld(Qt::MouseButtons held);
     // What the tools ask of the frame: the undo snapshot of `child`, the hover swatch, the text.
     void TakeToolSnapshot(TChild& child);
     void ShowToolColor(TColor color);
@@ -230,6 +239,10 @@ private:
     QProgressBar* FProgress = nullptr;
     ToolId FCurrentTool = ToolId::tlArrow;
     DragState FDrag;
+    // The document of the drag under way, and the point of its last press or move.
+    QPointer<TChild> FDragChild;
+    Point FDragAt;
+    QShortcut* FEndDragKey = nullptr; // Escape, while a drag is under way
     Bitmap FClipBitmap;
     bool FPanelDrag = false;
     QPoint FPanelDragStart;
@@ -263,6 +276,8 @@ private:
     static int CaptionStep(const QWidget* window);
     void RunRoutine(const QString& status, const std::function<void()>& body);
     void ShowRestoredPicture(TChild* child);
+    // After a press, release or end of a drag: which document it is on, and whether Escape ends it.
+    void DragMayHaveChanged(TChild* child, Point at);
     QAction* AltShortcutItem(const QKeyEvent* e) const;
 };
 

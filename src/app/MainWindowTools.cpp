@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QShortcut>
 
 namespace rasto {
 
@@ -31,6 +32,12 @@ std::optional<MouseButton> ToolButtonOf(Qt::MouseButton b) {
     default:
         return std::nullopt;
     }
+}
+
+Qt::MouseButton QtButtonOf(MouseButton b) {
+    return b == MouseButton::Left    ? Qt::LeftButton
+           : b == MouseButton::Right ? Qt::RightButton
+                                     : Qt::MiddleButton;
 }
 
 // The tools' view of the window: one document and the frame around it.
@@ -169,11 +176,13 @@ void TForm1::ToolPress(TChild& child, Point at, Qt::MouseButton button) {
     if (!b) return;
     DocumentToolHost host(*this, child);
     Guarded([&] { rasto::ToolPress(FCurrentTool, FDrag, host, at, *b); });
+    DragMayHaveChanged(&child, at);
 }
 
 void TForm1::ToolMove(TChild& child, Point at) {
     DocumentToolHost host(*this, child);
     Guarded([&] { rasto::ToolMove(FCurrentTool, FDrag, host, at); });
+    if (FDrag.IsDrawing && FDragChild == &child) FDragAt = at;
 }
 
 void TForm1::ToolRelease(TChild& child, Point at, Qt::MouseButton button) {
@@ -181,6 +190,33 @@ void TForm1::ToolRelease(TChild& child, Point at, Qt::MouseButton button) {
     if (!b) return;
     DocumentToolHost host(*this, child);
     Guarded([&] { rasto::ToolRelease(FCurrentTool, FDrag, host, at, *b); });
+    DragMayHaveChanged(&child, at);
+}
+
+void TForm1::DragMayHaveChanged(TChild* child, Point at) {
+    if (FDrag.IsDrawing && !FDragChild) {
+        FDragChild = child;
+        FDragAt = at;
+    }
+    if (!FDrag.IsDrawing) FDragChild = nullptr;
+    FEndDragKey->setEnabled(FDrag.IsDrawing);
+}
+
+void TForm1::EndDrag() {
+    if (!FDrag.IsDrawing) return;
+    if (TChild* child = FDragChild) {
+        ToolRelease(*child, FDragAt, QtButtonOf(FDrag.DragButton));
+    } else {
+        // Its document has gone, and the pixels kept under the band with it.
+        FDrag.IsDrawing = false;
+        FDrag.RubberBandBackup.Release();
+        FDrag.StrokeButton = 2;
+        DragMayHaveChanged(nullptr, FDragAt);
+    }
+}
+
+void TForm1::EndDragUnlessHeld(Qt::MouseButtons held) {
+    if (FDrag.IsDrawing && !(held & QtButtonOf(FDrag.DragButton))) EndDrag();
 }
 
 } // namespace rasto

@@ -9,11 +9,14 @@
 #include "ui/TextFormU.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <ostream>
 
 using namespace rasto;
 
@@ -412,3 +415,142 @@ TEST_F(ToolsWindowTest, CropToNothingLeavesAPictureEveryCommandSurvives) {
     d->Image->repaint();
     EXPECT_TRUE(d->Modified || d->windowTitle().endsWith(QLatin1String("e.pcx")));
 }
+
+// ---- a drag cut short ---------------------------------------------------------------------------
+
+// What cuts a rectangle's drag short while its button is down.
+enum class Cut {
+    ModalDialog,    // a modal dialog shows; the button is released over it
+    FocusLeaves,    // another window becomes the active one; the button is released there
+    Escape,         // Escape, the button still down
+    ReleaseLost,    // the release goes elsewhere (a menu that held the pointer)
+    CloseCancelled, // the document's window is closed, its save prompt answered "Anuluj"
+    AltF4Cancelled, // "Za&mknij" (Alt+F4), the save prompt answered "Anuluj"
+    Undo,           // Ctrl+Z, the button still down
+    Effect,         // "&Negatyw", the button still down
+};
+
+struct CutCase {
+    const char* Name;
+    Cut How;
+    bool EndsAtOnce; // or at the next move on the picture
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const CutCase kCuts[] = {
+    {"ModalDialog", Cut::ModalDialog, true},
+    {"FocusLeaves", Cut::FocusLeaves, true},
+    {"Escape", Cut::Escape, true},
+    {"ReleaseLost", Cut::ReleaseLost, false},
+    {"CloseCancelled", Cut::CloseCancelled, true},
+    {"AltF4Cancelled", Cut::AltF4Cancelled, true},
+    {"Undo", Cut::Undo, true},
+    {"Effect", Cut::Effect, true},
+};
+
+class DragCutTest : public ToolsWindowTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+    // The button is let go over another widget, so the next moves carry none.
+    static void LetGoOver(QWidget* w) { QTest::mouseRelease(w, Qt::LeftButton); }
+};
+
+// The drag ends once, as if released at its last point: the rectangle to (20, 15) is drawn, the
+// band and panel 3 go, and moves and a click afterwards draw nothing more.
+TEST_P(DragCutTest, EndsOnceAsIfReleasedAtItsLastPoint) {
+    const CutCase& c = GetParam();
+    Form->SetPenColor(clRed);
+    // The picture a whole drag leaves, on a twin document.
+    TChild* twin = Doc(40, 30);
+    Select("ToolButton12");
+    Drag(twin, {5, 5}, {20, 15});
+    if (c.How == Cut::Effect) {
+        Trigger("Negatyw1"); // which selects the arrow
+        Select("ToolButton12");
+    }
+    const Bitmap expected = c.How == Cut::Undo ? Doc(40, 30)->Picture() : twin->Picture();
+    TChild* d = Doc(40, 30);
+    Press(d, 5, 5);
+    MoveTo(d, 12, 10);
+    MoveTo(d, 20, 15);
+    ASSERT_EQ(Form->PanelText(3), QStringLiteral("(5, 5) -> (20, 15)"));
+    ASSERT_TRUE(Form->Drag().IsDrawing);
+
+    bool held = true; // the button is still down over the picture
+    switch (c.How) {
+    case Cut::ModalDialog: {
+        QDialog dialog(Form.get());
+        dialog.setModal(true);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(Form->Drag().IsDrawing);
+        LetGoOver(&dialog);
+        held = false;
+        break;
+    }
+    case Cut::FocusLeaves: {
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        EXPECT_FALSE(Form->Drag().IsDrawing);
+        LetGoOver(&other);
+        held = false;
+        QApplication::setActiveWindow(Form.get());
+        break;
+    }
+    case Cut::Escape:
+        QTest::keyClick(Form.get(), Qt::Key_Escape);
+        break;
+    case Cut::ReleaseLost:
+        LetGoOver(StatusBar);
+        held = false;
+        EXPECT_TRUE(Form->Drag().IsDrawing); // nothing told the picture yet
+        QTest::mouseMove(d->Image, At(d, 24, 19));
+        QTest::mouseMove(d->Image, At(d, 25, 20));
+        break;
+    case Cut::CloseCancelled:
+        Dialogs.Answers = {Dialogs::Answer::Cancel};
+        EXPECT_FALSE(d->close());
+        break;
+    case Cut::AltF4Cancelled:
+        Dialogs.Answers = {Dialogs::Answer::Cancel};
+        QTest::keyClick(Form.get(), Qt::Key_F4, Qt::AltModifier);
+        EXPECT_EQ(Dialogs.Questions.size(), 1u);
+        break;
+    case Cut::Undo:
+        QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case Cut::Effect:
+        Trigger("Negatyw1");
+        break;
+    }
+    EXPECT_FALSE(Form->Drag().IsDrawing);
+    EXPECT_EQ(Form->PanelText(3), QString());
+    EXPECT_TRUE(SamePicture(d->Picture(), expected)) << "not the rectangle to the last point";
+    if (c.How == Cut::Undo) {
+        EXPECT_FALSE(UndoOn());
+        EXPECT_TRUE(Item("Powtrz1")->isEnabled());
+    }
+    if (held) {
+        // Moves with the button still down, then its release: no band, nothing drawn.
+        MoveTo(d, 30, 25);
+        Release(d, 30, 25);
+    }
+    // With no button down a move goes through the cursor, which Qt moves only to a new place.
+    QTest::mouseMove(d->Image, At(d, 34, 27));
+    QTest::mouseMove(d->Image, At(d, 35, 28));
+    EXPECT_EQ(Form->PanelText(3), QString());
+    EXPECT_EQ(Form->PanelText(1), QStringLiteral("35 x 28"));
+    // A click keeps nothing of its band.
+    Press(d, 30, 25);
+    Release(d, 30, 25);
+    EXPECT_TRUE(SamePicture(d->Picture(), expected));
+    EXPECT_TRUE(Form->Documents().contains(d));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, DragCutTest, ::testing::ValuesIn(kCuts),
+                         [](const auto& info) { return std::string(info.param.Name); });

@@ -48,6 +48,11 @@ protected:
         return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
     }
     static QStringList Click() { return {QStringLiteral("click"), QStringLiteral("1")}; }
+    static QStringList Down() { return {QStringLiteral("mousedown"), QStringLiteral("1")}; }
+    static QStringList Up() { return {QStringLiteral("mouseup"), QStringLiteral("1")}; }
+    static QStringList Key(const char* keys) {
+        return {QStringLiteral("key"), QLatin1String(keys)};
+    }
     static QStringList Pause() { return {QStringLiteral("sleep"), QStringLiteral("0.4")}; }
 };
 
@@ -77,6 +82,38 @@ TEST_F(X11WindowTest, DepthButtonIsNotDrawnHoveredAfterItsDropDownCloses) {
         EXPECT_TRUE(depth->grab().toImage() == plain) << "drawn as hovered";
     }
     EXPECT_EQ(Active().Picture().Format(), PixelFormat::Bit8);
+}
+
+// The rectangle's drag while Alt+F4 brings the real save prompt, whose "Anuluj" (Escape) keeps the
+// program; the button is let go over the prompt. The drag ended once, at its last point: moves
+// with no button draw no band and leave panel 3 empty, and the next click draws nothing.
+TEST_F(X11WindowTest, DragCutShortByTheSavePromptEndsOnceAtItsLastPoint) {
+    TChild* d = New(100, 80);
+    Form->SetPenColor(clRed);
+    Button("ToolButton12")->click();
+    QWidget* image = d->Image;
+    SetAppDialogs(nullptr); // the real prompt
+    const bool ran =
+        Xdo(MoveTo(image, {10, 10}) + Pause() + Down() + MoveTo(image, {30, 20}) +
+            MoveTo(image, {50, 40}) + Pause() + Key("alt+F4") + Pause() + Up() + Key("Escape") +
+            Pause() + MoveTo(image, {70, 60}) + MoveTo(image, {75, 65}) + Pause());
+    SetAppDialogs(&Dialogs);
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(Form->isVisible());
+    ASSERT_TRUE(Form->Documents().contains(d));
+    EXPECT_FALSE(Form->Drag().IsDrawing);
+    EXPECT_EQ(Form->PanelText(3), QString());
+    EXPECT_EQ(Form->PanelText(1), QStringLiteral("75 x 65"));
+    const Bitmap drawn = d->Picture();
+    // The outline from (10, 10) to (50, 40), the right and bottom edges left out.
+    int red = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) red += drawn.Pixel(x, y) == clRed;
+    EXPECT_EQ(red, 2 * 40 + 2 * 30 - 4);
+    EXPECT_EQ(drawn.Pixel(10, 10), clRed);
+    EXPECT_EQ(drawn.Pixel(49, 39), clRed);
+    ASSERT_TRUE(Xdo(MoveTo(image, {60, 50}) + Click() + Pause()));
+    EXPECT_TRUE(SamePicture(d->Picture(), drawn));
 }
 
 int main(int argc, char** argv) {
