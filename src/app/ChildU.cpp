@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "raster/Numeric.h"
 #include "raster/PixelAccess.h"
+#include "tools/Tools.h"
 #include "ui/Dialogs.h"
 #include "ui/QtColor.h"
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -260,6 +262,52 @@ void TChild::SizeImageToZoom() {
     Image->update();
 }
 
+void TChild::StretchToZoom() {
+    const double z = Zoom();
+    SetImageSize(static_cast<int>(Round(z * WymX)), static_cast<int>(Round(z * WymY)));
+    Image->update();
+}
+
+void TChild::SetZoomText(const QString& text) {
+    Edit1 = text;
+    StretchToZoom();
+    FormActivate(); // panel 2
+}
+
+void TChild::ZoomAt(bool in, QPoint at) {
+    QWidget* view = ScrollBox1->viewport();
+    const QPointF point = QPointF(Image->mapFrom(view, at)) / Zoom();
+    SetZoomText(QString::fromStdString(SteppedZoomText(Edit1.toStdString(), in)));
+    const QPoint now = Image->mapTo(view, (point * Zoom()).toPoint());
+    QScrollBar* h = ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = ScrollBox1->verticalScrollBar();
+    h->setValue(h->value() + now.x() - at.x());
+    v->setValue(v->value() + now.y() - at.y());
+}
+
+// The wheel scrolls the picture (Shift: sideways); with Ctrl it zooms by the magnifier's steps.
+bool TChild::WheelEvent(QWheelEvent* e) {
+    if (e->modifiers() & Qt::ControlModifier) {
+        FWheelZoom += e->angleDelta().y();
+        const QPoint at = e->position().toPoint();
+        for (; FWheelZoom >= 120; FWheelZoom -= 120) ZoomAt(true, at);
+        for (; FWheelZoom <= -120; FWheelZoom += 120) ZoomAt(false, at);
+        e->accept();
+        return true;
+    }
+    if (e->modifiers() & Qt::ShiftModifier) {
+        // The turn goes to the horizontal bar, as a sideways turn with no key would.
+        const QPoint turn(e->angleDelta().y(), e->angleDelta().x());
+        const QPoint pixels(e->pixelDelta().y(), e->pixelDelta().x());
+        QWheelEvent sideways(e->position(), e->globalPosition(), pixels, turn, e->buttons(),
+                             e->modifiers() & ~Qt::ShiftModifier, e->phase(), e->inverted());
+        QCoreApplication::sendEvent(ScrollBox1->horizontalScrollBar(), &sideways);
+        e->accept();
+        return true;
+    }
+    return false;
+}
+
 void TChild::SetPicture(Bitmap&& picture) {
     const DrawState state = FPicture.State();
     FPicture = std::move(picture);
@@ -316,6 +364,9 @@ void TChild::ImageMouseLeave() {
 }
 
 bool TChild::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Wheel && watched == ScrollBox1->viewport() &&
+        WheelEvent(static_cast<QWheelEvent*>(e)))
+        return true;
     if (e->type() == QEvent::Resize) {
         if (watched == ScrollBox1) FormResize();
         if (watched == ScrollBox1->viewport()) {

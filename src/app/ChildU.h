@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QWheelEvent;
 
 namespace rasto {
 
@@ -81,6 +82,14 @@ public:
     bool ImageAutoSize() const { return FAutoSize; }
     // Image control size from the zoom factor and WymX, WymY (Undo, Redo, magnifier, crop).
     void SizeImageToZoom();
+    // The image control stretches the picture to the zoom factor and ends its sizing by itself,
+    // then the layout rule (the magnifier, the crop).
+    void StretchToZoom();
+    // The zoom factor's text becomes `text`; the picture is stretched to it and panel 2 shows it.
+    void SetZoomText(const QString& text);
+    // One step of the magnifier in or out, keeping the picture's point under `at` (in the scroll
+    // box's visible area) where it is, as far as the scroll bars allow.
+    void ZoomAt(bool in, QPoint at);
 
     QScrollArea* ScrollBox1 = nullptr;
     QWidget* BgBitmap = nullptr;
@@ -107,6 +116,9 @@ private:
     DocumentId FId;
     bool FAutoSize = true;
     QWidget* FContent = nullptr;
+    // The wheel's turn with Ctrl not yet a step of the zoom (a step is 120, one notch).
+    int FWheelZoom = 0;
+    bool WheelEvent(QWheelEvent* e);
     // Set once the window has agreed to close: its last mouse-leave no longer writes the status
     // bar, which by then shows no document.
     bool FClosing = false;

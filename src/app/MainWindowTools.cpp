@@ -53,9 +53,8 @@ public:
             FChild.PictureChanged(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
     }
     void PictureResized() override {
-        FChild.WymX = FChild.Picture().Width();
-        FChild.WymY = FChild.Picture().Height();
-        StretchToZoom();
+        FChild.TakePictureSize();
+        FChild.StretchToZoom();
     }
     void SetPanelText(int panel, const std::string& text) override {
         FForm.SetPanelText(panel, QString::fromStdString(text));
@@ -71,21 +70,11 @@ public:
     std::optional<BrushStyle> ShapeBrushStyle() const override { return FForm.ShapeBrushStyle(); }
     std::string ZoomText() const override { return FChild.Edit1.toStdString(); }
     void SetZoomText(const std::string& text) override {
-        FChild.Edit1 = QString::fromStdString(text);
-        StretchToZoom();
-        FForm.SetPanelText(2, QStringLiteral("%1%").arg(Round(FChild.Zoom() * 100.0)));
+        FChild.SetZoomText(QString::fromStdString(text));
     }
     void PlaceText(Point at) override { FForm.TextToolPress(FChild, at); }
 
 private:
-    // The image control stretches its picture to zoom x the true size, rounded, and is centred.
-    void StretchToZoom() {
-        const double z = FChild.Zoom();
-        FChild.SetImageSize(static_cast<int>(Round(z * FChild.WymX)),
-                            static_cast<int>(Round(z * FChild.WymY)));
-        FChild.Image->update();
-    }
-
     TForm1& FForm;
     TChild& FChild;
 };

@@ -41,10 +41,12 @@ TEST(PolishLocaleTest, OpenDialogWritesDatesAndSizesInPolish) {
         auto* model = d->findChild<QFileSystemModel*>();
         if (model) {
             QModelIndex file;
-            QTest::qWaitFor([&] {
-                file = model->index(path);
-                return file.isValid() && !model->data(file.siblingAtColumn(1)).toString().isEmpty();
-            });
+            if (!QTest::qWaitFor([&] {
+                    file = model->index(path);
+                    return file.isValid() &&
+                           !model->data(file.siblingAtColumn(1)).toString().isEmpty();
+                }))
+                ADD_FAILURE() << "the dialog listed no kot.bmp";
             size = model->data(file.siblingAtColumn(1)).toString();
             date = model->data(file.siblingAtColumn(3)).toString();
         }

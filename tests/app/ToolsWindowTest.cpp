@@ -13,8 +13,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <ostream>
 
@@ -554,3 +558,91 @@ TEST_P(DragCutTest, EndsOnceAsIfReleasedAtItsLastPoint) {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, DragCutTest, ::testing::ValuesIn(kCuts),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- the mouse wheel ----------------------------------------------------------------------------
+
+class WheelTest : public ToolsWindowTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // One notch of the wheel (120) over `at` of the image control, turned away from the user when
+    // `notches` is positive.
+    static void Turn(TChild* d, QPoint at, int notches, Qt::KeyboardModifiers keys) {
+        Send(d, at, 120 * notches, keys);
+    }
+    // A turn of `delta`, as the window system delivers it: to the widget under the pointer, from
+    // which it goes up to the scroll box.
+    static void Send(TChild* d, QPoint at, int delta, Qt::KeyboardModifiers keys) {
+        QWheelEvent e(QPointF(at), QPointF(d->Image->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, keys, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        // Through notify: sendEvent would make it not spontaneous, and such a one stays put.
+        qApp->notify(d->Image, &e);
+    }
+    static QPoint Scrolled(TChild* d) {
+        return {d->ScrollBox1->horizontalScrollBar()->value(),
+                d->ScrollBox1->verticalScrollBar()->value()};
+    }
+};
+
+// Ctrl+wheel steps the zoom as the magnifier does, with its texts and panel 2, and the picture's
+// point under the pointer stays under it.
+TEST_P(WheelTest, CtrlWheelZoomsByTheMagnifiersStepsKeepingThePointUnderThePointer) {
+    ScopedCLocale locale(GetParam());
+    ASSERT_TRUE(locale.On());
+    TChild* d = Doc(1000, 800);
+    QWidget* view = d->ScrollBox1->viewport();
+    ASSERT_LT(view->width(), 1000);
+    // The pointer over picture point (300, 200), the picture scrolled by (100, 50).
+    d->ScrollBox1->horizontalScrollBar()->setValue(100);
+    d->ScrollBox1->verticalScrollBar()->setValue(50);
+    const QPoint pointer = d->Image->mapTo(view, QPoint(300, 200));
+    ASSERT_EQ(pointer, QPoint(200, 150));
+    struct Step {
+        int Notches;
+        const char* Zoom;
+        const char* Panel;
+    };
+    for (const Step& s : {Step{1, "1,5", "150%"}, Step{1, "2,0", "200%"}, Step{2, "3,0", "300%"},
+                          Step{-1, "2,5", "250%"}, Step{-3, "1,0", "100%"}}) {
+        Turn(d, d->Image->mapFrom(view, pointer), s.Notches, Qt::ControlModifier);
+        EXPECT_EQ(d->Edit1, QLatin1String(s.Zoom));
+        EXPECT_EQ(Form->PanelText(2), QLatin1String(s.Panel));
+        const double z = d->Zoom();
+        EXPECT_EQ(d->ImageSize(), QSize(int(1000 * z), int(800 * z))) << s.Zoom;
+        const QPointF under = QPointF(d->Image->mapFrom(view, pointer)) / z;
+        EXPECT_NEAR(under.x(), 300, 1) << s.Zoom;
+        EXPECT_NEAR(under.y(), 200, 1) << s.Zoom;
+    }
+    // Half a notch does nothing until the other half comes; the ends stay at 0,5 and 8,0.
+    Send(d, QPoint(10, 10), 60, Qt::ControlModifier);
+    EXPECT_EQ(d->Edit1, QStringLiteral("1,0"));
+    Send(d, QPoint(10, 10), 60, Qt::ControlModifier);
+    EXPECT_EQ(d->Edit1, QStringLiteral("1,5"));
+    Turn(d, QPoint(10, 10), 20, Qt::ControlModifier);
+    EXPECT_EQ(d->Edit1, QStringLiteral("8,0"));
+    Turn(d, QPoint(10, 10), -20, Qt::ControlModifier);
+    EXPECT_EQ(d->Edit1, QStringLiteral("0,5"));
+    EXPECT_EQ(Form->PanelText(2), QStringLiteral("50%"));
+    EXPECT_FALSE(d->Modified);
+    EXPECT_FALSE(UndoOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, WheelTest, ::testing::ValuesIn(kTestLocales),
+                         [](const auto& info) { return LocaleCaseName(info.param); });
+
+// The wheel alone scrolls the picture up and down, with Shift sideways; the zoom stays.
+TEST_F(WheelTest, WheelScrollsAndShiftWheelScrollsSideways) {
+    TChild* d = Doc(1000, 800);
+    EXPECT_EQ(Scrolled(d), QPoint(0, 0));
+    Turn(d, QPoint(50, 50), -1, Qt::NoModifier);
+    const QPoint down = Scrolled(d);
+    EXPECT_EQ(down.x(), 0);
+    EXPECT_GT(down.y(), 0);
+    Turn(d, QPoint(50, 50), -1, Qt::ShiftModifier);
+    const QPoint right = Scrolled(d);
+    EXPECT_EQ(right.y(), down.y());
+    EXPECT_EQ(right.x(), down.y()) << "a sideways notch scrolls as far as a notch down";
+    Turn(d, QPoint(50, 50), 1, Qt::ShiftModifier);
+    Turn(d, QPoint(50, 50), 1, Qt::NoModifier);
+    EXPECT_EQ(Scrolled(d), QPoint(0, 0));
+    EXPECT_EQ(d->Edit1, QStringLiteral("1,0"));
+}

@@ -164,39 +164,66 @@ protected:
         return std::nullopt;
     }
 
+    // Starts the editor, makes a new picture of the New dialog's first settings (200 x 200,
+    // white) and chooses the tool of the item at `tool` (from 1) of "&Narzędzia" from the
+    // keyboard. Returns the picture's top-left corner on the screen, or none on failure; Main is
+    // the main window.
+    std::optional<QPoint> NewPictureWithTool(int tool) {
+        Editor.setProcessEnvironment(Env);
+        Editor.setProgram(QStringLiteral(RASTO_BINARY));
+        Editor.start();
+        if (!Editor.waitForStarted(10000)) {
+            ADD_FAILURE() << "the editor did not start";
+            return std::nullopt;
+        }
+        // The main window shows once the splash has gone.
+        Main = WaitForWindow(QStringLiteral("^Rasto 0\\.2"), 30000);
+        if (Main.isEmpty()) {
+            ADD_FAILURE() << "the main window did not show";
+            return std::nullopt;
+        }
+        Focus(Main);
+        Keys({QStringLiteral("ctrl+n")});
+        const QString newDialog = WaitForWindow(QStringLiteral("^Nowy obraz"));
+        if (newDialog.isEmpty()) {
+            ADD_FAILURE() << "Ctrl+N showed no New dialog";
+            return std::nullopt;
+        }
+        Focus(newDialog);
+        Keys({QStringLiteral("Return")});
+        if (!WaitFor([&] { return WaitForWindow(QStringLiteral("^Nowy obraz"), 1).isEmpty(); })) {
+            ADD_FAILURE() << "the New dialog stayed";
+            return std::nullopt;
+        }
+        // "&Narzędzia" opened from the keyboard starts on its first item.
+        Focus(Main);
+        QStringList keys = {QStringLiteral("alt+n")};
+        for (int i = 1; i < tool; ++i) keys << QStringLiteral("Down");
+        Keys(keys << QStringLiteral("Return"));
+        std::optional<QPoint> at;
+        if (!WaitFor([&] { return (at = FindWhitePicture(200)).has_value(); }))
+            ADD_FAILURE() << "the white 200 x 200 picture is not on the screen";
+        return at;
+    }
+
+    // Whether the white picture on the screen is `side` pixels a side: one that large is there,
+    // and none larger by a period of the hatch around it (8 pixels), whose white gaps may border
+    // it.
+    bool WhitePictureIs(int side) {
+        return FindWhitePicture(side).has_value() && !FindWhitePicture(side + 8).has_value();
+    }
+
     QTemporaryDir Home;
     QProcess Server;
     QProcess Editor;
+    QString Main;
     QString Display;
     QProcessEnvironment Env;
 };
 
 TEST_F(EndToEndTest, NewPencilLineAndSaveAsBmpThroughTheSaveDialog) {
-    Editor.setProcessEnvironment(Env);
-    Editor.setProgram(QStringLiteral(RASTO_BINARY));
-    Editor.start();
-    ASSERT_TRUE(Editor.waitForStarted(10000));
-
-    // The main window shows once the splash has gone.
-    const QString main = WaitForWindow(QStringLiteral("^Rasto 0\\.2"), 30000);
-    ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
-
-    Focus(main);
-    Keys({QStringLiteral("ctrl+n")});
-    const QString newDialog = WaitForWindow(QStringLiteral("^Nowy obraz"));
-    ASSERT_FALSE(newDialog.isEmpty()) << "Ctrl+N showed no New dialog";
-    Focus(newDialog);
-    Keys({QStringLiteral("Return")}); // 200 x 200, white
-    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(QStringLiteral("^Nowy obraz"), 1).isEmpty(); }));
-
-    // "&Narzędzia" opened from the keyboard starts on its first item; the pencil is the fifth.
-    Focus(main);
-    Keys({QStringLiteral("alt+n"), QStringLiteral("Down"), QStringLiteral("Down"),
-          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-
-    std::optional<QPoint> at;
-    ASSERT_TRUE(WaitFor([&] { return (at = FindWhitePicture(200)).has_value(); }))
-        << "the white 200 x 200 picture is not on the screen";
+    const std::optional<QPoint> at = NewPictureWithTool(5); // the pencil
+    ASSERT_TRUE(at.has_value());
     // A drag from (20, 20) to (180, 180) of the picture in steps of 10 pixels.
     auto moveTo = [&](int x, int y) {
         Xdo({QStringLiteral("mousemove"), QString::number(at->x() + x),
@@ -210,7 +237,7 @@ TEST_F(EndToEndTest, NewPencilLineAndSaveAsBmpThroughTheSaveDialog) {
     QThread::msleep(200);
 
     const QString target = Home.filePath(QStringLiteral("czarny.bmp"));
-    Focus(main);
+    Focus(Main);
     Keys({QStringLiteral("ctrl+s")});
     const QString saveDialog = WaitForWindow(QStringLiteral("Save|Zapisz|Zachowaj"));
     ASSERT_FALSE(saveDialog.isEmpty()) << "Ctrl+S showed no save dialog";
@@ -248,6 +275,30 @@ TEST_F(EndToEndTest, NewPencilLineAndSaveAsBmpThroughTheSaveDialog) {
     EXPECT_GE(black, 160);
     EXPECT_LE(black, 161);
     EXPECT_EQ(other, 0);
+}
+
+// The magnifier and Ctrl+wheel zoom by halves, also under a Polish locale, whose decimal comma
+// once stopped the zoom at 1,5: two clicks make the picture 400 pixels a side, a notch of the
+// wheel with Ctrl 500, three notches back 200.
+TEST_F(EndToEndTest, MagnifierAndCtrlWheelZoomByHalves) {
+    const std::optional<QPoint> at = NewPictureWithTool(3); // the magnifier
+    ASSERT_TRUE(at.has_value());
+    const QString x = QString::number(at->x() + 100), y = QString::number(at->y() + 100);
+    Xdo({QStringLiteral("mousemove"), x, y, QStringLiteral("click"), QStringLiteral("1"),
+         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"),
+         QStringLiteral("1")});
+    EXPECT_TRUE(WaitFor([&] { return WhitePictureIs(400); })) << "two clicks: not 400 a side";
+    auto wheel = [&](const char* button, int notches) {
+        QStringList commands = {QStringLiteral("keydown"), QStringLiteral("ctrl")};
+        for (int i = 0; i < notches; ++i)
+            commands << QStringLiteral("click") << QLatin1String(button) << QStringLiteral("sleep")
+                     << QStringLiteral("0.2");
+        Xdo(commands << QStringLiteral("keyup") << QStringLiteral("ctrl"));
+    };
+    wheel("4", 1);
+    EXPECT_TRUE(WaitFor([&] { return WhitePictureIs(500); })) << "a notch in: not 500 a side";
+    wheel("5", 3);
+    EXPECT_TRUE(WaitFor([&] { return WhitePictureIs(200); })) << "three notches out: not 200";
 }
 
 } // namespace
