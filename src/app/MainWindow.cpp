@@ -94,6 +94,7 @@ QString TForm1::AppTitle() {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
+    setAcceptDrops(true);
     resize(669, 414);
     CreateMenusAndBars();
     CreateSidePanels();

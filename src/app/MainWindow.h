@@ -30,6 +30,9 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -78,6 +81,10 @@ public:
     // Open a file into a new document (the body of Open after its dialog). Throws
     // Error(kOpenFailedText) with no window left behind.
     TChild* OpenDocument(const QString& fileName);
+    // Opens each file (named by its full path, relative names from the current folder) as Open
+    // does; a file that fails is reported as Open reports it and the others still open. Returns
+    // how many opened. The files named on the command line and files dropped on the frame.
+    int OpenFiles(const QStringList& files);
     // A new document window holding `picture`, captioned with `fileName` ("Nowy_" and the
     // number of documents when empty), not modified; the document commands are enabled.
     TChild* ShowDocument(Bitmap&& picture, const QString& fileName);
@@ -198,6 +205,9 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override; // FormClose
+    // Files dropped on the frame open as documents; a drop of anything else is refused.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // Frame and bars.

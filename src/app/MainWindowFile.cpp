@@ -8,10 +8,15 @@
 #include "raster/Error.h"
 #include "ui/Dialogs.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 
 namespace rasto {
 
@@ -76,6 +81,48 @@ TChild* TForm1::ShowDocument(Bitmap&& picture, const QString& fileName) {
 TChild* TForm1::OpenDocument(const QString& fileName) {
     // Read first: a file that fails leaves the commands and the undo step as they were.
     return ShowDocument(OpenPicture(LocalPath(fileName), FDisplay), fileName);
+}
+
+int TForm1::OpenFiles(const QStringList& files) {
+    int opened = 0;
+    // A document from a file is named by the file's full path, as the open dialog gives it.
+    for (const QString& file : files)
+        if (Guarded([&] { OpenDocument(QFileInfo(file).absoluteFilePath()); })) ++opened;
+    return opened;
+}
+
+namespace {
+
+// The files of a drop: every address a local file, or none.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+    if (!FRoutineRunning && !DroppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+    const QStringList files = FRoutineRunning ? QStringList() : DroppedFiles(e->mimeData());
+    if (files.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    // Once the drop is over: the program that gave the files waits for its answer meanwhile, and
+    // an error report would keep it waiting.
+    QTimer::singleShot(0, this, [this, files] { OpenFiles(files); });
 }
 
 void TForm1::SaveAs(TChild* child, const QString& fileName) {

@@ -5,7 +5,6 @@
 #include "ChildU.h"
 #include "Cursors.h"
 #include "Hint.h"
-#include "raster/Numeric.h"
 #include "ui/Dialogs.h"
 #include "ui/ExTrackBar.h"
 #include "ui/QtColor.h"

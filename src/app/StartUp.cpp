@@ -6,7 +6,6 @@
 #include "raster/Bitmap.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstdlib>
@@ -47,16 +46,6 @@ void ShowSplash(TForm1& form, int passes) {
     splash->raise();
     RunStartUpPause(passes);
     delete splash;
-}
-
-int OpenStartFiles(TForm1& form, const QStringList& files) {
-    int opened = 0;
-    // A document from a file is named by the file's full path, as the open dialog gives it.
-    for (const QString& file : files) {
-        const QString path = QFileInfo(file).absoluteFilePath();
-        if (form.Guarded([&] { form.OpenDocument(path); })) ++opened;
-    }
-    return opened;
 }
 
 } // namespace rasto

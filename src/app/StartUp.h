@@ -1,10 +1,8 @@
 // The start-up of the editor. Before its main window is made, what the process sets once; after,
-// the splash screen during the pause, then the files named on the command line, each opened as the
-// Open command opens a file (a file that fails is reported as Open reports it, and the others
-// still open).
+// the splash screen during the pause (the files named on the command line then open with
+// TForm1::OpenFiles).
 #pragma once
 
-#include <QStringList>
 #include <string>
 
 namespace rasto {
@@ -23,8 +21,5 @@ void SetUpProcess();
 
 // Shows the splash screen, owned by form, for passes of the start-up pause and destroys it.
 void ShowSplash(TForm1& form, int passes = 2001);
-
-// Opens each file as a document; returns how many opened.
-int OpenStartFiles(TForm1& form, const QStringList& files);
 
 } // namespace rasto

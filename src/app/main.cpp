@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
     // Files given on the command line (a file manager's "Open with") open once the loop runs,
     // in the window at its final size.
     const QStringList files = app.arguments().mid(1);
-    if (!files.isEmpty())
-        QTimer::singleShot(0, &form, [&form, files] { rasto::OpenStartFiles(form, files); });
+    if (!files.isEmpty()) QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
     return app.exec();
 }

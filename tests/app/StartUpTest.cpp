@@ -1,16 +1,23 @@
-// What the process sets before the main window is made; files named on the command line open as
-// the Open command opens them, a file that fails is reported as Open reports it, and the others
-// still open.
+// What the process sets before the main window is made; files named on the command line or
+// dropped on the frame open as the Open command opens them, a file that fails is reported as Open
+// reports it, and the others still open; a drop of anything else is refused.
 #include "app/StartUp.h"
 #include "ShellFixture.h"
 #include "document/Files.h"
 #include "raster/Bitmap.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <ostream>
 
 namespace rasto {
 namespace {
@@ -52,8 +59,7 @@ TEST_F(StartFilesTest, EachFileBecomesADocumentAndAFailureIsReportedAsOpenReport
     }
     const QString blue = WriteBmp(dir, "blue.bmp", 2, 7, clBlue);
 
-    EXPECT_EQ(
-        OpenStartFiles(*Form, {red, broken, dir.filePath(QStringLiteral("missing.pcx")), blue}), 2);
+    EXPECT_EQ(Form->OpenFiles({red, broken, dir.filePath(QStringLiteral("missing.pcx")), blue}), 2);
     const QList<TChild*> docs = Form->Documents();
     ASSERT_EQ(docs.size(), 2);
     EXPECT_EQ(docs[0]->windowTitle(), red);
@@ -76,17 +82,124 @@ TEST_F(StartFilesTest, ARelativeNameBecomesTheFilesFullPath) {
     const QString green = WriteBmp(dir, "zielony.bmp", 3, 3, clLime);
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    const int opened = OpenStartFiles(*Form, {QStringLiteral("zielony.bmp")});
+    const int opened = Form->OpenFiles({QStringLiteral("zielony.bmp")});
     QDir::setCurrent(before);
     ASSERT_EQ(opened, 1);
     EXPECT_EQ(Form->Documents().front()->windowTitle(), QFileInfo(green).absoluteFilePath());
 }
 
 TEST_F(StartFilesTest, NoFilesLeavesTheWindowEmpty) {
-    EXPECT_EQ(OpenStartFiles(*Form, {}), 0);
+    EXPECT_EQ(Form->OpenFiles({}), 0);
     EXPECT_EQ(Form->DocumentCount(), 0);
     EXPECT_TRUE(Dialogs.Errors.empty());
 }
+
+// ---- files dropped on the frame ---------------------------------------------------------------
+
+struct DropCase {
+    const char* Name;
+    std::function<void(QMimeData&, const QTemporaryDir&)> Fill;
+    bool Accepted;
+    QStringList Opened; // the captions' file names, in order
+    std::size_t Errors;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+QUrl File(const QTemporaryDir& dir, const char* name) {
+    return QUrl::fromLocalFile(dir.filePath(QLatin1String(name)));
+}
+
+const DropCase kDrops[] = {
+    {"TwoPictures",
+     [](QMimeData& m, const QTemporaryDir& d) {
+         m.setUrls({File(d, "red.bmp"), File(d, "blue.bmp")});
+     },
+     true,
+     {QStringLiteral("red.bmp"), QStringLiteral("blue.bmp")},
+     0},
+    {"AFailureAmongThem",
+     [](QMimeData& m, const QTemporaryDir& d) {
+         m.setUrls({File(d, "red.bmp"), File(d, "broken.bmp"), File(d, "missing.pcx"),
+                    File(d, "blue.bmp")});
+     },
+     true,
+     {QStringLiteral("red.bmp"), QStringLiteral("blue.bmp")},
+     2},
+    {"AFolder",
+     [](QMimeData& m, const QTemporaryDir& d) { m.setUrls({QUrl::fromLocalFile(d.path())}); },
+     true,
+     {},
+     1},
+    {"Text",
+     [](QMimeData& m, const QTemporaryDir&) { m.setText(QStringLiteral("red.bmp")); },
+     false,
+     {},
+     0},
+    {"PictureData",
+     [](QMimeData& m, const QTemporaryDir&) {
+         QImage img(4, 4, QImage::Format_RGB32);
+         img.fill(Qt::red);
+         m.setImageData(img);
+     },
+     false,
+     {},
+     0},
+    {"WebAddress",
+     [](QMimeData& m, const QTemporaryDir& d) {
+         m.setUrls({File(d, "red.bmp"), QUrl(QStringLiteral("https://example.org/kot.bmp"))});
+     },
+     false,
+     {},
+     0},
+};
+
+class DropTest : public ShellTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, FilesOpenAsOpenOpensThemAndAnythingElseIsRefused) {
+    const DropCase& c = GetParam();
+    QTemporaryDir dir;
+    WriteBmp(dir, "red.bmp", 5, 3, clRed);
+    WriteBmp(dir, "blue.bmp", 2, 7, clBlue);
+    {
+        QFile f(dir.filePath(QStringLiteral("broken.bmp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BM not a picture");
+    }
+    QMimeData data;
+    c.Fill(data, dir);
+    // Over a document window too the drop reaches the frame: nothing inside takes drops.
+    TChild* before = New(3, 3);
+    EXPECT_TRUE(Form->acceptDrops());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{before, before->Image, ClientArea->viewport()})
+        EXPECT_FALSE(w->acceptDrops());
+    const QPoint at = Form->mapFromGlobal(before->Image->mapToGlobal(QPoint(1, 1)));
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.Accepted);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &drop);
+    EXPECT_EQ(drop.isAccepted(), c.Accepted);
+    QApplication::processEvents();
+    QStringList opened;
+    for (TChild* d : Form->Documents())
+        if (d != before) opened << QFileInfo(d->windowTitle()).fileName();
+    EXPECT_EQ(opened, c.Opened);
+    ASSERT_EQ(Dialogs.Errors.size(), c.Errors);
+    for (const auto& [caption, text] : Dialogs.Errors)
+        EXPECT_EQ(text, QString::fromUtf8(kOpenFailedText));
+    for (TChild* d : Form->Documents()) {
+        if (d == before) continue;
+        EXPECT_FALSE(d->Modified);
+        EXPECT_TRUE(QFileInfo(d->windowTitle()).isAbsolute());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DropTest, ::testing::ValuesIn(kDrops),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace rasto

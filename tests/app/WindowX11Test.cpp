@@ -6,13 +6,20 @@
 #include "app/StartUp.h"
 #include "support/XvfbDisplay.h"
 
+#include <QDrag>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace rasto;
 
@@ -114,6 +121,54 @@ TEST_F(X11WindowTest, DragCutShortByTheSavePromptEndsOnceAtItsLastPoint) {
     EXPECT_EQ(drawn.Pixel(49, 39), clRed);
     ASSERT_TRUE(Xdo(MoveTo(image, {60, 50}) + Click() + Pause()));
     EXPECT_TRUE(SamePicture(d->Picture(), drawn));
+}
+
+// A file dragged from another window and dropped on a document window with the real pointer: it
+// reaches the frame and opens as a document, named by its path.
+TEST_F(X11WindowTest, FileDroppedOnADocumentWindowOpens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zielony.bmp"));
+    {
+        Bitmap green(6, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) green.SetPixel(x, y, clLime);
+        const std::vector<std::uint8_t> bytes = green.SaveToStream();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    TChild* d = New(300, 200);
+    // The source: a window of its own that starts a drag of the file when pressed.
+    struct Source : QWidget {
+        QString File;
+        void mousePressEvent(QMouseEvent*) override {
+            auto* drag = new QDrag(this);
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(File)});
+            drag->setMimeData(data);
+            drag->exec(Qt::CopyAction);
+        }
+    } source;
+    source.File = path;
+    source.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    source.setGeometry(Form->geometry().right() - 120, Form->geometry().bottom() - 120, 100, 100);
+    source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+    QStringList commands = MoveTo(&source, {50, 50}) + Pause() + Down();
+    for (int i = 1; i <= 5; ++i) {
+        const QPoint step =
+            source.mapToGlobal(QPoint(50, 50)) +
+            (d->Image->mapToGlobal(QPoint(150, 100)) - source.mapToGlobal(QPoint(50, 50))) * i / 5;
+        commands += MoveTo(&source, source.mapFromGlobal(step)) + Pause();
+    }
+    ASSERT_TRUE(Xdo(commands + Up() + Pause()));
+    QTest::qWaitFor([&] { return Form->DocumentCount() == 2; }, 5000);
+    ASSERT_EQ(Form->DocumentCount(), 2);
+    TChild* opened = Form->ActiveChild();
+    EXPECT_EQ(opened->windowTitle(), path);
+    EXPECT_EQ(opened->WymX, 6);
+    EXPECT_EQ(opened->Picture().Pixel(5, 3), clLime);
+    EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
 int main(int argc, char** argv) {
