@@ -2,7 +2,6 @@
 
 #include "MainWindow.h"
 #include "SplashFrmU.h"
-#include "WindowManager.h"
 #include "raster/Bitmap.h"
 
 #include <QApplication>
@@ -13,7 +12,7 @@
 
 namespace rasto {
 
-std::string NoDisplayMessage(int argc, char** argv) {
+std::string NoDisplayMessage(int argc, char** argv, std::optional<XServerConnection>& asked) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "-platform" || a == "--platform") return {};
@@ -31,7 +30,7 @@ std::string NoDisplayMessage(int argc, char** argv) {
     if (!display)
         return std::string("rasto: ") + (platform ? "no X display" : "no X or Wayland display") +
                " to show a window on (DISPLAY is not set)" + cli;
-    if (!XDisplayOpens(display))
+    if (!asked.emplace(display).Answered())
         return "rasto: the X display " + std::string(display) + " does not answer" + cli;
     return {};
 }

@@ -3,6 +3,9 @@
 // TForm1::OpenFiles).
 #pragma once
 
+#include "WindowManager.h"
+
+#include <optional>
 #include <string>
 
 namespace rasto {
@@ -11,8 +14,9 @@ class TForm1;
 
 // Before the application object is made: where the editor has no display to show a window on
 // (no platform named for Qt, no Wayland display, and no X display or one that does not answer),
-// the one line to print in place of Qt's abort; empty where Qt may go on.
-std::string NoDisplayMessage(int argc, char** argv);
+// the one line to print in place of Qt's abort; empty where Qt may go on. `asked` takes the
+// connection made to the X server, to be kept until the application object has its own.
+std::string NoDisplayMessage(int argc, char** argv, std::optional<XServerConnection>& asked);
 
 // Once, after the application object and before the main window; the tests and benchmarks that
 // make the window call it too. Qt's image reader may then decode a picture (another program's,

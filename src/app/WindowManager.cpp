@@ -38,15 +38,19 @@ bool WindowManagerMaximises() {
 #endif
 }
 
-bool XDisplayOpens(const char* display) {
+XServerConnection::XServerConnection(const char* display) {
 #if defined(RASTO_ASK_X11)
     xcb_connection_t* c = xcb_connect(display, nullptr);
-    const bool opens = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return opens;
+    FConnection = c;
+    FAnswered = xcb_connection_has_error(c) == 0;
 #else
     (void)display;
-    return true;
+#endif
+}
+
+XServerConnection::~XServerConnection() {
+#if defined(RASTO_ASK_X11)
+    xcb_disconnect(static_cast<xcb_connection_t*>(FConnection));
 #endif
 }
 

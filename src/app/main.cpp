@@ -9,16 +9,19 @@
 #include <QStyle>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     // Qt would abort with a core dump and advise reinstalling.
-    if (const std::string missing = rasto::NoDisplayMessage(argc, argv); !missing.empty()) {
+    std::optional<rasto::XServerConnection> asked;
+    if (const std::string missing = rasto::NoDisplayMessage(argc, argv, asked); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;
     }
     rasto::IgnoreFileSizeSignal();
     rasto::UsePolishLocale();
     QApplication app(argc, argv);
+    asked.reset();
     rasto::SetUpProcess();
     rasto::InstallQtTranslation(app);
     rasto::TForm1 form;

@@ -36,11 +36,13 @@ protected:
             ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
                 << "no locale " << locale << ": scripts/install-deps.sh makes it";
         // -displayfd: Xvfb picks a free display and writes its number once it is ready.
+        // -noreset: each xdotool run is a client that comes and goes, and a server whose last
+        // client went resets, refusing the editor's connection meanwhile.
         Server.setProgram(QStringLiteral("Xvfb"));
         Server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
                              QStringLiteral("-screen"), QStringLiteral("0"),
                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
+                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
         Server.start();
         ASSERT_TRUE(Server.waitForStarted(10000));
         QByteArray number;
@@ -179,7 +181,11 @@ protected:
         // The main window shows once the splash has gone.
         Main = WaitForWindow(QStringLiteral("^Rasto 0\\.2"), 30000);
         if (Main.isEmpty()) {
-            ADD_FAILURE() << "the main window did not show";
+            // Its exit, if it has gone, comes with the next wait.
+            const bool ended = Editor.waitForFinished(100);
+            ADD_FAILURE() << "the main window did not show; the editor "
+                          << (ended ? "ended: " : "runs: ")
+                          << Editor.readAllStandardError().toStdString();
             return std::nullopt;
         }
         Focus(Main);
