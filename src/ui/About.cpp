@@ -222,6 +222,7 @@ void TAboutFrm::Css2MouseLeave() {
 
 void TAboutFrm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    CentreOnScreen(this);
     FormShow();
 }
 

@@ -1,8 +1,8 @@
-// TAboutFrm: the about box, "O programie...". The program's name, version and build date, the
-// maker's e-mail and web address as links (opened by the desktop: a new mail message, the web
-// page), a banner that opens the web page too, and the credits running slowly upwards through a
-// small white window: one pixel every 150 ms, back near the window's bottom edge when they have
-// passed. Every closing puts the credits back to the same starting place.
+// TAboutFrm: the about box, "O programie...", opened centred on the screen. The program's name,
+// version and build date, the maker's e-mail and web address as links (opened by the desktop: a new
+// mail message, the web page), a banner that opens the web page too, and the credits running slowly
+// upwards through a small white window: one pixel every 150 ms, back near the window's bottom edge
+// when they have passed. Every closing puts the credits back to the same starting place.
 #pragma once
 
 #include <QDialog>

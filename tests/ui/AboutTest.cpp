@@ -2,11 +2,13 @@
 // the web page, and the credits running and restarting from the same place.
 #include "ui/About.h"
 #include "ui/Css.h"
+#include "ui/FormControls.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -118,6 +120,27 @@ TEST_F(AboutTest, ClosingAndReopeningRestartsTheCreditsFromTheSamePlace) {
     EXPECT_EQ(About.Memo->y(), 76);
     About.show();
     EXPECT_EQ(About.Memo->y(), 76);
+}
+
+// Over a main window that is not in the middle of the screen, the box still opens in the middle
+// of the screen, where the other dialogs open.
+TEST(AboutPlaceTest, OpensCentredOnTheScreenLikeTheOtherDialogs) {
+    QWidget owner;
+    owner.setGeometry(10, 20, 300, 200);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TAboutFrm about(&owner);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    QDialog other;
+    other.setFixedSize(about.size());
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    CentreOnScreen(&other);
+    EXPECT_EQ(about.frameGeometry(), other.frameGeometry());
+    const QPoint offCentre =
+        about.frameGeometry().center() - about.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << ", " << offCentre.y();
 }
 
 } // namespace
