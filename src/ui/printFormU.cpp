@@ -67,6 +67,8 @@ TPrintForm::TPrintForm(QWidget* parent)
     Button2 = new QPushButton(QStringLiteral("Właściwości"), GroupBox1);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(250, 16, 79, 23);
+    // Enter prints even while this button has the focus, as it has when the dialog opens.
+    Button2->setAutoDefault(false);
     connect(Button2, &QPushButton::clicked, this, &TPrintForm::Button2Click);
 
     GroupBox2 = AddControl<QGroupBox>(this, "GroupBox2", QRect(6, 52, 80, 46),
