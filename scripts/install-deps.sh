@@ -7,6 +7,7 @@ packages=(cmake g++ ninja-build make pkg-config qt6-base-dev qt6-svg-dev libjpeg
           qt6-translations-l10n xclip poppler-utils libcups2-dev
           libjpeg-turbo-progs # cjpeg: the baseline of the JPEG optimizer's benchmark
           xdotool x11-apps desktop-file-utils # the end-to-end and install tests (x11-apps: xwd)
+          cups-daemon cups-client # the print tests' private print server and lpadmin
           locales) # localedef's sources of the Polish locale below
 missing=()
 for p in "${packages[@]}"; do

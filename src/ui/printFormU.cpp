@@ -28,11 +28,21 @@ namespace {
 constexpr int kMinCopies = 1;
 constexpr int kMaxCopies = 564645;
 
-// A printer is there to print on when it is an installed one or writes a file.
-bool HasTarget(const QPrinter& printer) {
+// The print system is asked each time, not once at start, so that a printer installed or removed
+// while the program runs is seen. A printer that writes a file, or one still installed, stays as
+// the setup dialog left it; otherwise the print system's default printer takes its place, or its
+// first printer when it has no default. True when there is a printer to print on.
+bool ChoosePrinter(QPrinter& printer) {
     if (!printer.outputFileName().isEmpty()) return true;
-    return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty() &&
-           !QPrinterInfo::availablePrinters().isEmpty();
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    if (printer.outputFormat() == QPrinter::NativeFormat &&
+        installed.contains(printer.printerName()))
+        return true;
+    QString name = QPrinterInfo::defaultPrinterName();
+    if (!installed.contains(name)) name = installed.isEmpty() ? QString() : installed.first();
+    if (name.isEmpty()) return false;
+    printer.setPrinterName(name);
+    return printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == name;
 }
 
 } // namespace
@@ -135,6 +145,7 @@ void TPrintForm::FormShow() {
     ComboBox1->clear();
     for (const QString& name : QPrinterInfo::availablePrinterNames()) ComboBox1->addItem(name);
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    ChoosePrinter(*FPrinter);
 }
 
 void TPrintForm::Button1Click() {
@@ -183,7 +194,7 @@ QPoint PicturePlace(QSize page, QSize picture, bool centred) {
 
 void PrintPicture(QPrinter& printer, const Bitmap& picture, const QString& title, bool portrait,
                   int copies, bool centred) {
-    if (!HasTarget(printer)) throw Error(kNoPrinterText);
+    if (!ChoosePrinter(printer)) throw Error(kNoPrinterText);
     printer.setDocName(title);
     printer.setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setCopyCount(copies);

@@ -3,9 +3,11 @@
 // reaches Qt's printer setup dialog through "Właściwości".
 //
 // Made once and shown modally (exec) as often as wanted: copies, orientation, position and the
-// printer chosen in the setup dialog stay from one showing to the next. "Drukuj" checks the hidden
-// `ok` box and closes the dialog; any other way of closing leaves `ok` as it was (unchecked after
-// a print). The owner reads the choices and unchecks `ok` itself.
+// printer chosen in the setup dialog stay from one showing to the next. The print system is asked
+// for its printers and its default at every showing and every print, so a printer installed while
+// the program runs can be printed on; one chosen in the setup dialog stays while it is installed.
+// "Drukuj" checks the hidden `ok` box and closes the dialog; any other way of closing leaves `ok`
+// as it was (unchecked after a print). The owner reads the choices and unchecks `ok` itself.
 //
 // PrintPicture does the printing of one page: see its contract below.
 #pragma once
@@ -77,10 +79,11 @@ inline constexpr const char* kPrintFailedText = "Nie można wydrukować obrazka"
 // Prints `picture` as one page on `printer`: the job titled `title`, in the given orientation and
 // number of copies, at one picture pixel per printer pixel, placed centred ((page - picture) / 2,
 // rounded toward zero) or 50 printer pixels from the top-left corner of the printable area, and
-// cut at the page's edges. Throws Error(kNoPrinterText) when the printer is neither an installed
-// printer nor a file, before anything is printed. The page's picture is made before the job
-// begins; when the printing system fails the job, the job is aborted and Error(kPrintFailedText)
-// thrown.
+// cut at the page's edges. A printer that is neither a file nor installed any more is first
+// replaced by the print system's default printer (its first one when it has no default). Throws
+// Error(kNoPrinterText) when there is no printer at all, before anything is printed. The page's
+// picture is made before the job begins; when the printing system fails the job, the job is aborted
+// and Error(kPrintFailedText) thrown.
 void PrintPicture(QPrinter& printer, const Bitmap& picture, const QString& title, bool portrait,
                   int copies, bool centred);
 
