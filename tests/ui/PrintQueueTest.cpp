@@ -141,8 +141,9 @@ QString RunTool(const char* tool, const QStringList& arguments, bool mayFail = f
     QProcess p;
     p.start(Program(tool), arguments);
     EXPECT_TRUE(p.waitForFinished(20000)) << tool;
-    if (!mayFail)
+    if (!mayFail) {
         EXPECT_EQ(p.exitCode(), 0) << tool << ": " << p.readAllStandardError().toStdString();
+    }
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
