@@ -1,7 +1,7 @@
-// One trial of the JPEG optimizer on a 4000 x 3000 picture (compress to the scratch JPEG, read it
-// back and decode it for display, write the scratch BMP, measure both), beside cjpeg compressing
-// the same picture from that BMP at the same quality in the same run, the compression alone, the
-// shrunk copy of the picture that the dialog shows, and a plain copy of the picture's bytes.
+// One trial of the JPEG optimizer on a 4000 x 3000 picture (compress into memory, decode that at
+// full size for the "after" box, work out the BMP file's size), beside cjpeg compressing the same
+// picture from a BMP file at the same quality in the same run, the compression alone, and a plain
+// copy of the picture's bytes.
 // Each figure carries the process's peak resident memory during its run (VmHWM, reset before
 // it; the picture itself is 48 MB of it); cjpeg's figure carries the largest peak of its runs
 // (ru_maxrss of the children).
@@ -31,7 +31,6 @@ using namespace rasto;
 namespace {
 
 constexpr int kW = 4000, kH = 3000;
-constexpr int kBoxW = 181, kBoxH = 113; // the optimizer's boxes inside their frames
 
 const Bitmap& Picture() {
     static const Bitmap picture = bench::Photo(kW, kH, PixelFormat::Device);
@@ -62,10 +61,9 @@ void Trial(benchmark::State& state) {
     TCompress comp;
     comp.CompressionQuality = 90;
     comp.Progressive = state.range(0) != 0;
-    const std::string jpg = Folder() + "/test.jpg", bmp = Folder() + "/test1.bmp";
     StartRun();
     for (auto _ : state) {
-        JPEGTrialResult r = RunJPEGTrial(Picture(), comp, jpg, bmp, kBoxW, kBoxH);
+        JPEGTrialResult r = RunJPEGTrial(Picture(), comp);
         benchmark::DoNotOptimize(r.Jpeg.data());
     }
     state.counters["VmHWM_MB"] = PeakMegabytes();
@@ -148,7 +146,7 @@ std::pair<long, long> Launch(const std::vector<std::string>& args) {
     return {reply[0], reply[1]};
 }
 
-// cjpeg from the BMP the trial writes, to a file, at quality 90.
+// cjpeg from the picture's BMP file, to a file, at quality 90.
 void Cjpeg(benchmark::State& state) {
     const std::string bmp = Folder() + "/cjpeg-source.bmp", out = Folder() + "/cjpeg.jpg";
     {
@@ -174,14 +172,6 @@ void Cjpeg(benchmark::State& state) {
     state.counters["bytes_out"] = static_cast<double>(std::filesystem::file_size(out));
 }
 BENCHMARK(Cjpeg)->ArgName("progressive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void ShrunkCopy(benchmark::State& state) {
-    const DisplaySize size = FitSize(kW, kH, kBoxW, kBoxH);
-    StartRun();
-    for (auto _ : state) benchmark::DoNotOptimize(DisplayCopy(Picture(), size).Bits());
-    state.counters["VmHWM_MB"] = PeakMegabytes();
-}
-BENCHMARK(ShrunkCopy)->Unit(benchmark::kMillisecond);
 
 void PlainCopyOfThePicture(benchmark::State& state) {
     StartRun();

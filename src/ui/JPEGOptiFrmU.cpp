@@ -3,30 +3,28 @@
 #include "Dialogs.h"
 #include "FormControls.h"
 #include "JPEGOptiFrames.h"
+#include "QtColor.h"
 #include "SpinEdit.h"
-#include "TrueColorImage.h"
 #include "document/Files.h"
 #include "raster/Error.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStandardPaths>
+#include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <exception>
 #include <functional>
-#include <optional>
 #include <thread>
 
 namespace rasto {
@@ -35,24 +33,24 @@ namespace {
 
 const QString kSizeUnknown = QStringLiteral("Size: N/A");
 
-QTextEdit* AddNote(QWidget* parent, const char* name, const char* line1, const char* line2,
-                   int height) {
+// A read-only note of one paragraph, wrapped to its width where the words allow.
+QTextEdit* AddNote(QWidget* parent, const char* name, const char* text, int height) {
     auto* note = new QTextEdit(parent);
     note->setObjectName(QLatin1String(name));
     note->setReadOnly(true);
-    note->setPlainText(QString::fromUtf8(line1) + QLatin1Char('\n') + QString::fromUtf8(line2));
+    note->setPlainText(QString::fromUtf8(text));
     note->setGeometry(8, 6, 377, height);
     return note;
 }
 
-// A box whose picture sits in its middle; a picture larger than the box could be scrolled.
-QScrollArea* AddBox(QWidget* parent, const char* boxName, QLabel*& image, const char* imageName,
-                    int x, int y) {
+// A box whose picture sits in its middle, or is scrolled when it is larger than the box.
+QScrollArea* AddBox(QWidget* parent, const char* boxName, TTrialImage*& image,
+                    const char* imageName, int x, int y) {
     auto* box = new QScrollArea(parent);
     box->setObjectName(QLatin1String(boxName));
     box->setGeometry(x, y, 185, 117);
     box->setAlignment(Qt::AlignCenter);
-    image = new QLabel;
+    image = new TTrialImage;
     image->setObjectName(QLatin1String(imageName));
     box->setWidget(image);
     return box;
@@ -66,22 +64,20 @@ QLabel* AddSizePanel(QWidget* parent, const char* name, int x, int y) {
     return panel;
 }
 
-void ShowPicture(QLabel* image, const QImage& picture) {
-    image->setPixmap(QPixmap::fromImage(picture));
-    image->resize(picture.size());
+// Each box follows the other's scrolling, so both show the same part of the picture.
+void ScrollTogether(QScrollArea* a, QScrollArea* b) {
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        QObject::connect(from->horizontalScrollBar(), &QScrollBar::valueChanged,
+                         to->horizontalScrollBar(), &QScrollBar::setValue);
+        QObject::connect(from->verticalScrollBar(), &QScrollBar::valueChanged,
+                         to->verticalScrollBar(), &QScrollBar::setValue);
+    }
 }
-
-// What a trial hands back to the window: the trial and the display copies made beside it.
-struct TrialOutcome {
-    JPEGTrialResult Trial;
-    QImage After;
-    std::optional<QImage> Before;
-};
 
 // Runs `work` on a worker thread while this thread goes on painting and running timers; input
 // waits until it is done. Its exception, if any, is thrown here.
-TrialOutcome RunBesideEventLoop(const std::function<TrialOutcome()>& work) {
-    TrialOutcome outcome;
+JPEGTrialResult RunBesideEventLoop(const std::function<JPEGTrialResult()>& work) {
+    JPEGTrialResult outcome;
     std::exception_ptr error;
     QEventLoop loop;
     std::thread worker([&] {
@@ -105,6 +101,36 @@ std::string LocalPath(const QString& name) {
 
 } // namespace
 
+// ---- a picture in a box ---------------------------------------------------------------------
+
+TTrialImage::TTrialImage(QWidget* parent) : QWidget(parent) {}
+
+void TTrialImage::SetPicture(const Bitmap* picture) {
+    FPicture = picture;
+    resize(picture ? QSize(picture->Width(), picture->Height()) : QSize());
+    update();
+}
+
+void TTrialImage::LetGo() {
+    FPicture = nullptr;
+}
+
+void TTrialImage::paintEvent(QPaintEvent* e) {
+    if (!FPicture) return;
+    const QRect part = e->rect() & QRect(0, 0, FPicture->Width(), FPicture->Height());
+    if (part.isEmpty()) return;
+    // Only the part asked for is converted: a box shows a small piece of a large picture.
+    QImage image(part.size(), QImage::Format_RGB32);
+    for (int y = 0; y < part.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            row[x] = ToQRgb(FPicture->Pixel(part.x() + x, part.y() + y));
+    }
+    QPainter(this).drawImage(part.topLeft(), image);
+}
+
+// ---- the dialog -----------------------------------------------------------------------------
+
 TJPEGOptiFrm::TJPEGOptiFrm(QWidget* owner, const QString& appTitle, DisplayFacts display)
     : QDialog(owner), FOwner(owner), FAppTitle(appTitle), FDisplay(display) {
     setObjectName(QStringLiteral("JPEGOptiFrm"));
@@ -120,6 +146,7 @@ TJPEGOptiFrm::TJPEGOptiFrm(QWidget* owner, const QString& appTitle, DisplayFacts
     ScrollBox2 = AddBox(this, "ScrollBox2", Image2, "Image2", 220, 20);
     Panel2 = AddSizePanel(this, "Panel2", 8, 140);
     Panel3 = AddSizePanel(this, "Panel3", 220, 140);
+    ScrollTogether(ScrollBox1, ScrollBox2);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -132,10 +159,10 @@ TJPEGOptiFrm::TJPEGOptiFrm(QWidget* owner, const QString& appTitle, DisplayFacts
     PageControl1->addTab(TabSheet2, QStringLiteral("Format"));
     PageControl1->setCurrentIndex(0);
 
-    RichEdit1 =
-        AddNote(TabSheet1, "RichEdit1",
-                "Wybierz stopień kompresji, im jest on niższy tym obrazek ma lepszą jakość lecz ",
-                "więcej zajmuje miejsca na dysku.", 52);
+    RichEdit1 = AddNote(TabSheet1, "RichEdit1",
+                        "Wybierz stopień kompresji, im jest on niższy tym obrazek ma lepszą "
+                        "jakość lecz więcej zajmuje miejsca na dysku.",
+                        52);
     Label1 = AddLabel(TabSheet1, QString::fromUtf8("Stopień kompresji:"), 8, 66, "Label1");
     SpinEdit1 = new TSpinEdit(TabSheet1);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
@@ -146,8 +173,9 @@ TJPEGOptiFrm::TJPEGOptiFrm(QWidget* owner, const QString& appTitle, DisplayFacts
     connect(SpinEdit1, &TSpinEdit::TextChanged, this, &TJPEGOptiFrm::SpinEdit1Change);
 
     RichEdit2 = AddNote(TabSheet2, "RichEdit2",
-                        "Pliki JPEG moga być odkodowywane w dwóch formatach: standardowym ",
-                        "i progresywnym.", 40);
+                        "Pliki JPEG moga być odkodowywane w dwóch formatach: standardowym "
+                        "i progresywnym.",
+                        40);
     Label2 = AddLabel(TabSheet2, QStringLiteral("Jaki sposób wybierasz?"), 8, 50, "Label2");
     RadioButton1 = AddControl<QRadioButton>(TabSheet2, "RadioButton1", QRect(16, 66, 120, 17),
                                             QStringLiteral("Standardowo"));
@@ -209,43 +237,22 @@ void TJPEGOptiFrm::FormCreate() {
 
 void TJPEGOptiFrm::SetSource(const Bitmap* picture) {
     FSource = picture;
-    FSourceShown = false;
-    if (picture) ClearPictures();
+    ClearTrial();
+    Image1->SetPicture(picture);
+    // The "after" picture will have the same size: its box scrolls with the other from the start.
+    Image2->resize(Image1->size());
 }
 
-void TJPEGOptiFrm::ClearPictures() {
+void TJPEGOptiFrm::ClearTrial() {
+    Image2->LetGo();
     FTrial = JPEGTrialResult{};
-    for (QLabel* image : {Image1, Image2}) ShowPicture(image, QImage());
 }
 
 int TJPEGOptiFrm::Execute(const Bitmap& picture) {
     SetSource(&picture);
     const int result = exec();
-    FSource = nullptr;
+    SetSource(nullptr);
     return result;
-}
-
-QString TJPEGOptiFrm::ScratchFolder() const {
-    return FScratch ? FScratch->path() : QString();
-}
-
-QSize TJPEGOptiFrm::BoxSize() const {
-    return ScrollBox1->maximumViewportSize();
-}
-
-QString TJPEGOptiFrm::MakeScratchFolder() {
-    if (FScratch && QFileInfo(FScratch->path()).isDir()) return FScratch->path();
-    // A fresh folder of this run's own, so that two running copies of the program, or a file
-    // placed there beforehand, can never be mixed up with the scratch files.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (base.isEmpty() || !QDir().mkpath(base)) throw Error("Cannot create file");
-    auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/jpeg-trial-XXXXXX"));
-    if (!folder->isValid()) throw Error("Cannot create file");
-    if (!QFile::setPermissions(folder->path(),
-                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw Error("Cannot create file");
-    FScratch = std::move(folder);
-    return FScratch->path();
 }
 
 void TJPEGOptiFrm::RunTrial() {
@@ -253,29 +260,20 @@ void TJPEGOptiFrm::RunTrial() {
     Comp.Progressive = RadioButton2->isChecked();
     // The degree as typed: a 0 being typed gives quality 100 until the field corrects it.
     Comp.CompressionQuality = 100 - SpinEdit1->TypedValue().value_or(SpinEdit1->value());
-    const QDir folder(MakeScratchFolder());
-    const std::string jpgPath = LocalPath(folder.filePath(QStringLiteral("test.jpg")));
-    const std::string bmpPath = LocalPath(folder.filePath(QStringLiteral("test1.bmp")));
-    const QSize box = BoxSize();
+    // The last trial goes before the next one is made.
+    ClearTrial();
     const Bitmap& source = *FSource;
     const TCompress comp = Comp;
     const DisplayFacts display = FDisplay;
-    const bool needBefore = !FSourceShown;
-    TrialOutcome outcome = RunBesideEventLoop([&] {
-        TrialOutcome o;
-        o.Trial = RunJPEGTrial(source, comp, jpgPath, bmpPath, box.width(), box.height(), display);
-        o.After = RgbImage(o.Trial.Preview);
-        if (needBefore)
-            o.Before = RgbImage(DisplayCopy(
-                source, FitSize(source.Width(), source.Height(), box.width(), box.height())));
-        return o;
-    });
-    FTrial = std::move(outcome.Trial);
-    ShowPicture(Image2, outcome.After);
-    if (outcome.Before) {
-        ShowPicture(Image1, *outcome.Before);
-        FSourceShown = true;
+    try {
+        FTrial = RunBesideEventLoop([&] { return RunJPEGTrial(source, comp, display); });
+    } catch (...) {
+        Image2->update();
+        JpgSize = 0;
+        Panel3->setText(kSizeUnknown);
+        throw;
     }
+    Image2->SetPicture(&FTrial.Preview);
     BmpSize = FTrial.BmpSize;
     JpgSize = FTrial.JpgSize;
     Panel2->setText(QStringLiteral("Size: %1 B").arg(BmpSize));
@@ -305,17 +303,14 @@ void TJPEGOptiFrm::FormClose() {
 }
 
 void TJPEGOptiFrm::SpinEdit1Change() {
-    bool failed = false;
-    try {
-        if (!SpinEdit1->TypedValue()) throw Error("Not a number");
-        RunTrial();
-    } catch (const std::exception&) {
-        failed = true;
+    if (!SpinEdit1->TypedValue()) {
+        // A text other than "1" runs this handler again, so a trial at degree 1 follows.
+        SpinEdit1->SetText(QStringLiteral("1"));
+        SpinEdit1->setValue(1);
+        return;
     }
-    if (!failed) return;
-    // A text other than "1" runs this handler again, so a trial at degree 1 follows.
-    SpinEdit1->SetText(QStringLiteral("1"));
-    SpinEdit1->setValue(1);
+    // The typed degree stays after a failure, so the user sees what failed and can change it.
+    Guarded(FOwner, FAppTitle, [this] { RunTrial(); });
 }
 
 void TJPEGOptiFrm::RadioButton1Click() {

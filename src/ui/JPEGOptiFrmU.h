@@ -7,16 +7,19 @@
 // encoding, the page shown and the animation counters stay from one showing to the next.
 //
 // A trial runs on a worker thread while the window keeps painting and its animation keeps
-// running; input waits until the trial is done, so no handler runs in the middle of another.
-// The boxes show copies of both pictures shrunk to fit them; the trial works on the picture
-// itself. The scratch files "test.jpg" and "test1.bmp" live in a folder of their own that only
-// the user can enter, made under the user's cache folder at the first trial and removed with the
-// dialog.
+// running; input waits until it is done, so no handler runs in the middle of another. A trial
+// writes no file: the JPEG is made in memory and decoded from there (see JPEGTrial.h).
 //
-// Failures: a trial started by showing the dialog or by a radio button reports its error through
-// the program's error report over the owner and leaves the sizes as they were; a trial started by
-// the degree field reports nothing and puts the degree back to 1. A failed save is reported as "Nie
-// można zapisać pliku." and the dialog stays open.
+// Both boxes show their picture at its own size, pixel for pixel, centred when it is smaller than
+// the box and with scroll bars when it is larger; the two scroll together, so the same part of
+// the picture is in view in both. Only the part in view is drawn, straight from the picture and
+// from the trial's decoded JPEG, with no copy of either made for the screen. The last trial's
+// picture is let go before the next trial starts, so two of them are never held at once.
+//
+// Failures: a failed trial is reported through the program's error report over the owner (a lack
+// of memory as "Obrazek jest zbyt duży."); the "after" picture and its size are then empty, the
+// degree stays as typed. A degree field whose text is no number is set back to 1, which runs a
+// trial at 1. A failed save is reported as "Nie można zapisać pliku." and the dialog stays open.
 //
 // Controls are members named as the program names them, also as object names (SpinEdit1,
 // RadioButton2, Panel3, ...), so tests find them with findChild.
@@ -30,7 +33,6 @@
 #include <QDialog>
 #include <QImage>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class QFrame;
@@ -39,13 +41,33 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QTabWidget;
-class QTemporaryDir;
 class QTextEdit;
 class QTimer;
 
 namespace rasto {
 
 class TSpinEdit;
+
+// A picture shown at its own size in a scroll box; only the part asked for is drawn. The picture
+// must stay alive and unchanged while it is shown.
+class TTrialImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTrialImage(QWidget* parent = nullptr);
+
+    // Shows `picture` (nothing for nullptr), the widget taking its size.
+    void SetPicture(const Bitmap* picture);
+    // Lets the picture go but keeps the size, so the box keeps its scroll position; the part
+    // shown stays on the screen until it is next drawn.
+    void LetGo();
+    const Bitmap* Picture() const { return FPicture; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    const Bitmap* FPicture = nullptr;
+};
 
 class TJPEGOptiFrm : public QDialog {
     Q_OBJECT
@@ -63,17 +85,13 @@ public:
 
     // The bytes of the last trial's JPEG (what "Po:" shows and "&OK" saves); empty before one.
     const std::vector<std::uint8_t>& TrialJpeg() const { return FTrial.Jpeg; }
-    // The folder of the scratch files; empty until the first trial made it.
-    QString ScratchFolder() const;
-    // The size of each box's visible area: the display copies are at most this large.
-    QSize BoxSize() const;
 
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
-    QLabel* Image1 = nullptr;
+    TTrialImage* Image1 = nullptr;
     QScrollArea* ScrollBox2 = nullptr;
-    QLabel* Image2 = nullptr;
+    TTrialImage* Image2 = nullptr;
     QLabel* Panel2 = nullptr;
     QLabel* Panel3 = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -123,12 +141,9 @@ private:
     QString FAppTitle;
     DisplayFacts FDisplay;
     const Bitmap* FSource = nullptr;
-    bool FSourceShown = false; // Image1 shows FSource
     JPEGTrialResult FTrial;
-    std::unique_ptr<QTemporaryDir> FScratch;
 
-    QString MakeScratchFolder();
-    void ClearPictures();
+    void ClearTrial();
 };
 
 } // namespace rasto

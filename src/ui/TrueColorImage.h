@@ -1,4 +1,4 @@
-// Pictures to and from Qt images, for the clipboard, the printer and the JPEG optimizer's boxes.
+// Pictures to and from Qt images, for the clipboard and the printer.
 //
 // RgbImage: the picture's colours as an opaque 32-bit QImage (Format_RGB32) of the same size,
 // whatever the picture's pixel format; palette pictures give their palette colours. An empty

@@ -1,128 +1,154 @@
-// The optimizer's trial and display copies, on files in a fresh folder.
+// The optimizer's trial: the JPEG made in memory, its preview against libjpeg-turbo's djpeg, the
+// size of the BMP file worked out against the file itself, and a trial without memory to spare.
 #include "document/JPEGTrial.h"
+#include "../support/AddressLimit.h"
 #include "../support/JpegMarkers.h"
-#include "document/Files.h"
+#include "../support/MemoryCap.h"
 #include "raster/Error.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
-
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <sys/wait.h>
 
 namespace rasto {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FitCase {
+Bitmap Picture(int w, int h, PixelFormat format = PixelFormat::Bit24) {
+    Bitmap bmp(w, h, PixelFormat::Bit24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, RGB(x & 0xFF, y & 0xFF, (x + y) & 0xFF));
+    bmp.SetPixelFormat(format);
+    return bmp;
+}
+
+struct BmpSizeCase {
     const char* Name;
-    int W, H, BoxW, BoxH;
-    DisplaySize Expected;
+    PixelFormat Format;
+    int W, H;
 };
+void PrintTo(const BmpSizeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
-class FitSizeTest : public ::testing::TestWithParam<FitCase> {};
+class BmpFileSizeTest : public ::testing::TestWithParam<BmpSizeCase> {};
 
-TEST_P(FitSizeTest, FitsTheBoxKeepingProportions) {
-    const FitCase& c = GetParam();
-    EXPECT_EQ(FitSize(c.W, c.H, c.BoxW, c.BoxH), c.Expected);
+// Widths that leave every kind of row padding, and every format's headers and palette.
+TEST_P(BmpFileSizeTest, IsTheSizeOfTheFileThePictureSavesAs) {
+    const BmpSizeCase& c = GetParam();
+    const Bitmap picture = Picture(c.W, c.H, c.Format);
+    EXPECT_EQ(BmpFileSize(picture), picture.SaveToStream().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BmpFileSizeTest,
+                         ::testing::Values(BmpSizeCase{"Device", PixelFormat::Device, 7, 3},
+                                           BmpSizeCase{"Bit32", PixelFormat::Bit32, 5, 2},
+                                           BmpSizeCase{"Bit24", PixelFormat::Bit24, 5, 3},
+                                           BmpSizeCase{"Bit16", PixelFormat::Bit16, 3, 4},
+                                           BmpSizeCase{"Bit15", PixelFormat::Bit15, 3, 4},
+                                           BmpSizeCase{"Bit8", PixelFormat::Bit8, 9, 2},
+                                           BmpSizeCase{"Bit4", PixelFormat::Bit4, 9, 2},
+                                           BmpSizeCase{"Bit1", PixelFormat::Bit1, 33, 2},
+                                           BmpSizeCase{"Empty", PixelFormat::Device, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(BmpFileSizeTest, DevicePictureIsItsHeadersAndFourBytesAPixel) {
+    EXPECT_EQ(BmpFileSize(Bitmap(64, 48)), 54u + 64u * 48u * 4u);
+}
+
+// What djpeg, libjpeg-turbo's own decoder, makes of the bytes, as a PPM; nothing when it is not
+// installed.
+std::optional<std::vector<TColor>> Djpeg(const std::vector<std::uint8_t>& jpeg, int& w, int& h) {
+    char pattern[] = "/tmp/rasto-trial-XXXXXX";
+    if (!::mkdtemp(pattern)) return std::nullopt;
+    const fs::path folder = pattern;
+    {
+        std::ofstream out(folder / "in.jpg", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
+    const std::string command = "djpeg -pnm -outfile '" + (folder / "out.ppm").string() + "' '" +
+                                (folder / "in.jpg").string() + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    std::ifstream in(folder / "out.ppm", std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    fs::remove_all(folder);
+    if (status != 0 || bytes.empty()) return std::nullopt;
+    int maxval = 0, consumed = 0;
+    const std::string head(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64));
+    if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3) return {};
+    std::vector<TColor> pixels;
+    const std::uint8_t* p = bytes.data() + consumed + 1;
+    for (int i = 0; i < w * h; ++i, p += 3) pixels.push_back(RGB(p[0], p[1], p[2]));
+    return pixels;
+}
+
+struct TrialCase {
+    const char* Name;
+    int Quality;
+    bool Progressive;
+    PixelFormat Format;
+};
+void PrintTo(const TrialCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class JPEGTrialTest : public ::testing::TestWithParam<TrialCase> {};
+
+TEST_P(JPEGTrialTest, CompressesInMemoryAndPreviewsThePictureAtItsOwnSize) {
+    const TrialCase& c = GetParam();
+    const Bitmap picture = Picture(403, 301, c.Format);
+    TCompress comp;
+    comp.CompressionQuality = c.Quality;
+    comp.Progressive = c.Progressive;
+    const JPEGTrialResult r = RunJPEGTrial(picture, comp);
+
+    EXPECT_EQ(r.Jpeg, comp.CompressToStream(picture)) << "the bytes a save would write";
+    EXPECT_EQ(r.JpgSize, r.Jpeg.size());
+    EXPECT_EQ(r.BmpSize, picture.SaveToStream().size());
+    EXPECT_EQ(test::QualityOf(r.Jpeg), c.Quality);
+    const auto markers = test::ReadJpegMarkers(r.Jpeg);
+    EXPECT_EQ(markers.FrameMarker, c.Progressive ? 0xC2 : 0xC0);
+
+    ASSERT_EQ(r.Preview.Width(), 403);
+    ASSERT_EQ(r.Preview.Height(), 301);
+    int w = 0, h = 0;
+    const auto reference = Djpeg(r.Jpeg, w, h);
+    if (!reference) GTEST_SKIP() << "djpeg not found (install libjpeg-turbo-progs)";
+    ASSERT_EQ(w, 403);
+    ASSERT_EQ(h, 301);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(r.Preview.Pixel(x, y), (*reference)[std::size_t(y * w + x)])
+                << "at " << x << ", " << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FitSizeTest,
-    ::testing::Values(FitCase{"FitsAsItIs", 100, 50, 181, 113, {100, 50}},
-                      FitCase{"ExactlyTheBox", 181, 113, 181, 113, {181, 113}},
-                      FitCase{"FourByThree", 4000, 3000, 181, 113, {151, 113}},
-                      FitCase{"WiderOnly", 400, 50, 200, 100, {200, 25}},
-                      FitCase{"ThinStripKeepsAPixel", 10000, 3, 100, 100, {100, 1}},
-                      FitCase{"TallStripKeepsAPixel", 3, 10000, 100, 100, {1, 100}}),
+    Settings, JPEGTrialTest,
+    ::testing::Values(TrialCase{"Quality90", 90, false, PixelFormat::Device},
+                      TrialCase{"Quality99Progressive", 99, true, PixelFormat::Device},
+                      TrialCase{"Quality1FromBit24", 1, false, PixelFormat::Bit24},
+                      TrialCase{"Quality50FromBit8", 50, true, PixelFormat::Bit8}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(DisplayCopyTest, EachPixelAveragesWhatItCovers) {
-    // 4 x 2 in two 2 x 2 blocks: one of two greys, one of red and blue.
-    Bitmap src(4, 2, PixelFormat::Bit32);
-    const TColor colors[2][4] = {
-        {RGB(10, 10, 10), RGB(30, 30, 30), RGB(255, 0, 0), RGB(0, 0, 255)},
-        {RGB(30, 30, 30), RGB(10, 10, 10), RGB(0, 0, 255), RGB(255, 0, 0)}};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) src.SetPixel(x, y, colors[y][x]);
-    const Bitmap copy = DisplayCopy(src, {2, 1});
-    ASSERT_EQ(copy.Width(), 2);
-    ASSERT_EQ(copy.Height(), 1);
-    EXPECT_EQ(copy.Format(), PixelFormat::Bit24);
-    EXPECT_EQ(copy.Pixel(0, 0), RGB(20, 20, 20));
-    EXPECT_EQ(copy.Pixel(1, 0), RGB(128, 0, 128)); // 127.5 rounds up
-    // At its own size the copy is the picture, whatever its format.
-    Bitmap indexed(3, 2, PixelFormat::Bit8);
-    indexed.SetPixel(2, 1, RGB(255, 0, 0));
-    const Bitmap same = DisplayCopy(indexed, {3, 2});
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(same.Pixel(x, y), indexed.Pixel(x, y));
-    EXPECT_TRUE(DisplayCopy(Bitmap(0, 0), {1, 1}).Empty());
-}
-
-class JPEGTrialTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/rasto-trial-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
-    static std::vector<std::uint8_t> Bytes(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    static Bitmap Picture(int w, int h) {
-        Bitmap bmp(w, h, PixelFormat::Bit24);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, RGB(x & 0xFF, y & 0xFF, (x + y) & 0xFF));
-        return bmp;
-    }
-
-    fs::path Folder;
-};
-
-TEST_F(JPEGTrialTest, WritesBothFilesAndMeasuresThem) {
-    const Bitmap picture = Picture(400, 300);
-    TCompress comp;
-    comp.CompressionQuality = 70;
-    comp.Progressive = true;
-    const auto jpg = Folder / "test.jpg", bmp = Folder / "test1.bmp";
-    const JPEGTrialResult r = RunJPEGTrial(picture, comp, jpg.string(), bmp.string(), 181, 113);
-    EXPECT_EQ(r.Jpeg, Bytes(jpg));
-    EXPECT_EQ(r.JpgSize, fs::file_size(jpg));
-    EXPECT_EQ(r.BmpSize, fs::file_size(bmp));
-    EXPECT_EQ(Bytes(bmp), picture.SaveToStream());
-    EXPECT_EQ(test::QualityOf(r.Jpeg), 70);
-    const auto markers = test::ReadJpegMarkers(r.Jpeg);
-    EXPECT_EQ(markers.FrameMarker, 0xC2);
-    EXPECT_EQ(markers.Width, 400);
-    // The preview: decoded at 1/2 (200 x 150), shrunk to the box.
-    EXPECT_EQ(r.Preview.Width(), 151);
-    EXPECT_EQ(r.Preview.Height(), 113);
-    // Close to the picture it stands for (lossy, so within a margin).
-    const TColor p = r.Preview.Pixel(75, 56), q = picture.Pixel(200, 150);
-    EXPECT_NEAR(int(GetRValue(p)), int(GetRValue(q)), 12);
-    EXPECT_NEAR(int(GetGValue(p)), int(GetGValue(q)), 12);
-}
-
 // On a screen of 256 colours or fewer the preview is quantised, as an opened JPEG is there.
-TEST_F(JPEGTrialTest, PreviewDecodesForTheScreen) {
-    const Bitmap picture = Picture(64, 64); // 4096 colours; shown at its own size
+TEST(JPEGTrialScreenTest, PreviewDecodesForTheScreen) {
+    const Bitmap picture = Picture(64, 64); // 4096 colours
     TCompress comp;
     comp.CompressionQuality = 90;
     auto colours = [&](int depth) {
         DisplayFacts display;
         display.ColorDepth = depth;
-        const JPEGTrialResult r = RunJPEGTrial(picture, comp, (Folder / "test.jpg").string(),
-                                               (Folder / "test1.bmp").string(), 100, 100, display);
+        const JPEGTrialResult r = RunJPEGTrial(picture, comp, display);
+        EXPECT_EQ(r.Preview.Width(), 64);
         std::set<TColor> seen;
         for (int y = 0; y < r.Preview.Height(); ++y)
             for (int x = 0; x < r.Preview.Width(); ++x) seen.insert(r.Preview.Pixel(x, y));
@@ -132,16 +158,37 @@ TEST_F(JPEGTrialTest, PreviewDecodesForTheScreen) {
     EXPECT_GT(colours(32), 236u);
 }
 
-TEST_F(JPEGTrialTest, AFolderThatCannotBeWrittenFailsBeforeAnyFileIsMade) {
-    const Bitmap picture = Picture(16, 16);
+// With no memory to spare the trial fails with the program's own text, whether the preview finds
+// none (baseline) or libjpeg for its buffers of a progressive file.
+class JPEGTrialMemoryTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(JPEGTrialMemoryTest, ATrialWithoutMemoryFailsAsTooLarge) {
+#if !RASTO_ADDRESS_LIMITS
+    GTEST_SKIP() << "the address sanitizer's reservations leave no room for a limit";
+#else
+    const Bitmap picture = Picture(3000, 2000, PixelFormat::Device); // its preview takes 18 MB
     TCompress comp;
     comp.CompressionQuality = 90;
-    const auto missing = Folder / "missing";
-    EXPECT_THROW(RunJPEGTrial(picture, comp, (missing / "test.jpg").string(),
-                              (Folder / "test1.bmp").string(), 100, 100),
-                 Error);
-    EXPECT_TRUE(fs::is_empty(Folder));
+    comp.Progressive = GetParam();
+    std::string text;
+    {
+        MemoryCap cap(12u << 20);
+        ASSERT_TRUE(cap.Active());
+        try {
+            RunJPEGTrial(picture, comp);
+        } catch (const Error& e) {
+            text = e.what();
+        }
+    }
+    EXPECT_EQ(text, kTrialTooLargeText);
+    EXPECT_EQ(RunJPEGTrial(picture, comp).Preview.Width(), 3000); // and with memory it works
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Encodings, JPEGTrialMemoryTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Progressive" : "Baseline");
+                         });
 
 } // namespace
 } // namespace rasto

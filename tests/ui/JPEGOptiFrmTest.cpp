@@ -1,28 +1,37 @@
 // The JPEG optimizer, driven through its handlers and simulated input on a real main window.
 // The JPEG files are judged by their own markers (quality from the quantisation table, baseline or
-// progressive from the frame marker), not by the codec that wrote them.
+// progressive from the frame marker), not by the codec that wrote them; the boxes by what they
+// draw.
 #include "../app/ShellFixture.h"
+#include "../support/AddressLimit.h"
 #include "../support/JpegMarkers.h"
+#include "../support/MemoryCap.h"
 #include "document/Files.h"
+#include "formats/JPEGImage.h"
 #include "ui/JPEGOptiFrames.h"
 #include "ui/JPEGOptiFrmU.h"
 #include "ui/SpinEdit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 
 namespace rasto {
 namespace {
@@ -49,19 +58,40 @@ QImage Shown(const QLabel* image) {
     return image->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// What the box draws of its whole picture.
+QImage Shown(TTrialImage* image) {
+    return image->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The trial's JPEG as Open decodes it.
+Bitmap Decoded(const std::vector<std::uint8_t>& jpeg) {
+    TJPEGImage image;
+    image.LoadFromStream(jpeg);
+    return image.Decode();
+}
+
+// The part of the picture a box has in view: its scroll position and its viewport's size.
+Bitmap InView(const Bitmap& picture, const QScrollArea* box) {
+    const QSize view = box->viewport()->size();
+    Bitmap part(view.width(), view.height(), PixelFormat::Bit24);
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x)
+            part.SetPixel(x, y,
+                          picture.Pixel(box->horizontalScrollBar()->value() + x,
+                                        box->verticalScrollBar()->value() + y));
+    return part;
+}
+
 class JPEGOptiTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(Cache.isValid());
-        FOldCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", Cache.path().toLocal8Bit());
         Dialog = new TJPEGOptiFrm(Form.get(), TForm1::AppTitle(), ScreenDisplayFacts());
     }
     void TearDown() override {
         if (Dialog && Dialog->isVisible()) Dialog->hide();
         if (Form) ShellTest::TearDown();
-        qputenv("XDG_CACHE_HOME", FOldCache);
     }
 
     const std::vector<std::pair<QString, QString>>& Errors() const { return Dialogs.Errors; }
@@ -92,16 +122,9 @@ protected:
             QTest::keyClicks(Field(), keys);
     }
 
-    QString Scratch(const char* name) const {
-        return QDir(Dialog->ScratchFolder()).filePath(QLatin1String(name));
-    }
-
     QTemporaryDir Cache;
     TJPEGOptiFrm* Dialog = nullptr;
     Bitmap Picture = PhotoLike(64, 48);
-
-private:
-    QByteArray FOldCache;
 };
 
 TEST_F(JPEGOptiTest, OpeningShowsQuality90BaselineAndBothSizesAtOnce) {
@@ -121,17 +144,16 @@ TEST_F(JPEGOptiTest, OpeningShowsQuality90BaselineAndBothSizesAtOnce) {
     // BMP of a device picture: 54 header bytes and 4 bytes a pixel.
     EXPECT_EQ(Dialog->Panel2->text(), QStringLiteral("Size: %1 B").arg(54 + 64 * 48 * 4));
     EXPECT_EQ(Dialog->Panel3->text(), QStringLiteral("Size: %1 B").arg(jpeg.size()));
-    EXPECT_EQ(FileBytes(Scratch("test.jpg")), jpeg);
     EXPECT_TRUE(Dialog->Timer1->isActive());
 
-    // A picture that fits its box is shown at its own size, pixel for pixel.
-    const QImage before = Shown(Dialog->Image1);
-    ASSERT_EQ(before.size(), QSize(64, 48));
-    for (QPoint p : {QPoint(0, 0), QPoint(63, 0), QPoint(17, 29), QPoint(63, 47)}) {
-        const TColor c = Picture.Pixel(p.x(), p.y());
-        EXPECT_EQ(before.pixel(p), qRgb(GetRValue(c), GetGValue(c), GetBValue(c))) << p.x();
+    // Both pictures at their own size, pixel for pixel, in the middle of their boxes.
+    ExpectImageColours(Shown(Dialog->Image1), Picture);
+    ExpectImageColours(Shown(Dialog->Image2), Decoded(jpeg));
+    for (QScrollArea* box : {Dialog->ScrollBox1, Dialog->ScrollBox2}) {
+        const QPoint offCentre =
+            box->widget()->geometry().center() - box->viewport()->rect().center();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << box->objectName().toStdString();
     }
-    EXPECT_EQ(Shown(Dialog->Image2).size(), QSize(64, 48));
 }
 
 // The previews are decoded for the display the dialog was given, as Open decodes: on a screen of
@@ -142,7 +164,7 @@ TEST_F(JPEGOptiTest, ThePreviewIsDecodedForTheDisplayGiven) {
         Dialog = new TJPEGOptiFrm(Form.get(), TForm1::AppTitle(), DisplayFacts{depth});
         Open(Picture);
         const QImage after = Shown(Dialog->Image2);
-        EXPECT_EQ(after.size(), QSize(64, 48)) << "shown at its own size, not averaged";
+        EXPECT_EQ(after.size(), QSize(64, 48)) << "shown at its own size";
         QSet<QRgb> colours;
         for (int y = 0; y < after.height(); ++y)
             for (int x = 0; x < after.width(); ++x) colours.insert(after.pixel(x, y));
@@ -315,7 +337,6 @@ TEST_F(JPEGOptiTest, TheSavedFileIsTheTrialByteForByte) {
     Dialogs.SaveNames.push_back(target);
     Dialog->Button1Click();
     EXPECT_EQ(FileBytes(target), trial);
-    EXPECT_EQ(FileBytes(Scratch("test.jpg")), trial);
     EXPECT_FALSE(Dialog->isVisible());
     EXPECT_EQ(Dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Dialogs.SaveAskingOverwrite, 1);
@@ -346,88 +367,209 @@ TEST_F(JPEGOptiTest, AFailedOrCancelledSaveKeepsTheDialogOpen) {
     EXPECT_FALSE(QFileInfo::exists(Cache.filePath(QStringLiteral("missing"))));
 }
 
-TEST_F(JPEGOptiTest, ScratchFilesLiveInAPrivateFolderThatGoesWithTheProgram) {
-    // A file of the user's with a scratch file's name, where a careless program would write.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    ASSERT_TRUE(base.startsWith(Cache.path()));
-    ASSERT_TRUE(QDir().mkpath(base));
-    const QString users = QDir(base).filePath(QStringLiteral("test.jpg"));
-    {
-        std::ofstream f(users.toStdString(), std::ios::binary);
-        f << "mine";
+// The environment variables a test changes, put back afterwards.
+class Environment {
+public:
+    void Set(const char* name, const QByteArray& value) {
+        Keep(name);
+        qputenv(name, value);
     }
-    Open(Picture);
-    const QString folder = Dialog->ScratchFolder();
-    EXPECT_TRUE(folder.startsWith(base + QLatin1Char('/')));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(st.st_uid, ::getuid());
-    EXPECT_EQ(FileBytes(Scratch("test.jpg")), Dialog->TrialJpeg());
-    EXPECT_EQ(FileBytes(Scratch("test1.bmp")), Picture.SaveToStream());
-    EXPECT_EQ(FileBytes(users), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
-    // Only the two scratch files: nothing half-written is left beside them.
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              (QStringList{QStringLiteral("test.jpg"), QStringLiteral("test1.bmp")}));
+    void Unset(const char* name) {
+        Keep(name);
+        qunsetenv(name);
+    }
+    ~Environment() {
+        for (auto it = FOld.rbegin(); it != FOld.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first, *it->second);
+            else
+                qunsetenv(it->first);
+        }
+    }
 
-    // Every trial reuses the folder, and it goes when the program ends.
-    SelectAllAndType(QStringLiteral("40"));
-    EXPECT_EQ(Dialog->ScratchFolder(), folder);
-    Dialog->hide();
-    Dialog = nullptr;
-    Form.reset();
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_TRUE(QFileInfo::exists(users));
-}
+private:
+    void Keep(const char* name) {
+        FOld.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                    ? std::optional<QByteArray>(qgetenv(name))
+                                    : std::nullopt);
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> FOld;
+};
 
-TEST_F(JPEGOptiTest, AFailedTrialIsReportedWhenShownOrSwitchedButNotFromTheField) {
-    // The cache location cannot be made: a file stands where its folder would be.
-    const QString blocker = Cache.filePath(QStringLiteral("blocker"));
+// Nothing can read a trial's files, so there are none: not in the cache folder, the home folder
+// or the temporary folder, wherever they are and even where no file could be made.
+TEST_F(JPEGOptiTest, ATrialWritesNoFile) {
+    QTemporaryDir home, temporary;
+    ASSERT_TRUE(home.isValid() && temporary.isValid());
+    // A file stands where the cache folder would be made.
+    const QString blocker = QDir(home.path()).filePath(QStringLiteral("cache"));
     {
         std::ofstream f(blocker.toStdString(), std::ios::binary);
         f << "x";
     }
-    qputenv("XDG_CACHE_HOME", blocker.toLocal8Bit());
-    Dialog->SetSource(&Picture);
-    Dialog->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Errors().empty(); }, 10000));
-    const std::pair<QString, QString> failed{TForm1::AppTitle(),
-                                             QStringLiteral("Cannot create file.")};
-    EXPECT_EQ(Errors(), std::vector{failed});
-    EXPECT_EQ(Dialog->Panel2->text(), QStringLiteral("Size: N/A"));
-    EXPECT_EQ(Dialog->Panel3->text(), QStringLiteral("Size: N/A"));
-    EXPECT_TRUE(Dialog->TrialJpeg().empty());
-
+    const bool rootCacheBefore = QFileInfo::exists(QStringLiteral("/.cache"));
+    Environment env;
+    env.Set("HOME", home.path().toLocal8Bit());
+    env.Set("XDG_CACHE_HOME", blocker.toLocal8Bit());
+    env.Set("TMPDIR", temporary.path().toLocal8Bit());
+    Open(Picture);
+    SelectAllAndType(QStringLiteral("40"));
     Dialog->RadioButton2->setChecked(true);
-    EXPECT_EQ(Errors(), (std::vector{failed, failed}));
+    EXPECT_EQ(QualityOf(Dialog->TrialJpeg()), 60);
+    env.Unset("HOME");
+    env.Unset("XDG_CACHE_HOME");
+    SelectAllAndType(QStringLiteral("20"));
+    EXPECT_EQ(QualityOf(Dialog->TrialJpeg()), 80);
 
-    SelectAllAndType(QStringLiteral("30"));
-    EXPECT_EQ(Errors().size(), 2u);
-    EXPECT_EQ(Dialog->SpinEdit1->text(), QStringLiteral("1"));
-    EXPECT_EQ(Dialog->SpinEdit1->value(), 1);
+    for (const auto& [caption, text] : Errors()) ADD_FAILURE() << text.toStdString();
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(home.path()).entryList(all), QStringList{QStringLiteral("cache")});
+    EXPECT_TRUE(QDir(temporary.path()).entryList(all).isEmpty());
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/.cache")), rootCacheBefore);
+}
 
-    // With nothing tried, OK has nothing to save and says so.
+// Without memory for the "after" picture, each trial says so in the program's words, the typed
+// degree stays and nothing of a failed trial can be saved; with memory again the next works.
+TEST_F(JPEGOptiTest, ATrialWithoutMemoryIsReportedAndKeepsTheTypedDegree) {
+#if !RASTO_ADDRESS_LIMITS
+    GTEST_SKIP() << "the address sanitizer's reservations leave no room for a limit";
+#else
+    const Bitmap large = PhotoLike(3000, 2000); // its "after" picture takes 18 MB
+    Dialog->SetSource(&large);
+    {
+        // The dialog stays hidden meanwhile: painting starts threads of Qt's, which the limit
+        // would stop.
+        MemoryCap cap(16u << 20);
+        ASSERT_TRUE(cap.Active());
+        Dialog->SpinEdit1->SetText(QStringLiteral("30"));
+        Dialog->RadioButton2->setChecked(true);
+    }
+    std::vector<std::string> texts;
+    for (const auto& [caption, text] : Errors()) {
+        EXPECT_EQ(caption, TForm1::AppTitle());
+        texts.push_back(text.toStdString());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>(2, "Obrazek jest zbyt duży.")));
+    EXPECT_EQ(Dialog->SpinEdit1->text(), QStringLiteral("30"));
+    EXPECT_TRUE(Dialog->TrialJpeg().empty());
+    EXPECT_EQ(Dialog->Image2->Picture(), nullptr);
+    EXPECT_EQ(Dialog->Panel3->text(), QStringLiteral("Size: N/A"));
     Dialogs.SaveNames.push_back(Cache.filePath(QStringLiteral("out.jpg")));
     Dialog->Button1Click();
     EXPECT_EQ(Errors().back().second, QString::fromUtf8(kSaveFailedText));
     EXPECT_FALSE(QFileInfo::exists(Cache.filePath(QStringLiteral("out.jpg"))));
-    EXPECT_TRUE(Dialog->isVisible());
+
+    Open(large);
+    EXPECT_EQ(QualityOf(Dialog->TrialJpeg()), 70);
+    EXPECT_EQ(ReadJpegMarkers(Dialog->TrialJpeg()).FrameMarker, 0xC2);
+    EXPECT_EQ(Errors().size(), 3u);
+    EXPECT_EQ(Dialog->Panel3->text(), QStringLiteral("Size: %1 B").arg(Dialog->TrialJpeg().size()));
+#endif
 }
 
-TEST_F(JPEGOptiTest, ALargePictureIsShownShrunkAndCompressedWhole) {
+TEST_F(JPEGOptiTest, ALargePictureIsShownAtItsOwnSizeAndBothBoxesScrollTogether) {
     const Bitmap large = PhotoLike(900, 600);
     Open(large);
-    const QSize box = Dialog->BoxSize();
-    const DisplaySize fit = FitSize(900, 600, box.width(), box.height());
-    EXPECT_EQ(Shown(Dialog->Image1).size(), QSize(fit.Width, fit.Height));
-    EXPECT_EQ(Shown(Dialog->Image2).size(), QSize(fit.Width, fit.Height));
-    EXPECT_LE(fit.Width, box.width());
-    EXPECT_LE(fit.Height, box.height());
+    EXPECT_EQ(Dialog->Image1->size(), QSize(900, 600));
+    EXPECT_EQ(Dialog->Image2->size(), QSize(900, 600));
     const auto markers = ReadJpegMarkers(Dialog->TrialJpeg());
     EXPECT_EQ(markers.Width, 900);
     EXPECT_EQ(markers.Height, 600);
     EXPECT_EQ(Dialog->BmpSize, 54u + 900u * 600u * 4u);
+
+    QScrollArea* left = Dialog->ScrollBox1;
+    QScrollArea* right = Dialog->ScrollBox2;
+    const auto expectSamePlace = [&](int x, int y) {
+        for (QScrollArea* box : {left, right}) {
+            EXPECT_EQ(box->horizontalScrollBar()->value(), x) << box->objectName().toStdString();
+            EXPECT_EQ(box->verticalScrollBar()->value(), y) << box->objectName().toStdString();
+        }
+        ExpectImageColours(left->viewport()->grab().toImage(), InView(large, left));
+        ExpectImageColours(right->viewport()->grab().toImage(),
+                           InView(Decoded(Dialog->TrialJpeg()), right));
+    };
+    left->horizontalScrollBar()->setValue(300);
+    left->verticalScrollBar()->setValue(200);
+    expectSamePlace(300, 200);
+    right->horizontalScrollBar()->setValue(700);
+    right->verticalScrollBar()->setValue(480);
+    expectSamePlace(700, 480);
+    // To the far corner, and a new trial keeps the place.
+    right->horizontalScrollBar()->setValue(right->horizontalScrollBar()->maximum());
+    left->verticalScrollBar()->setValue(left->verticalScrollBar()->maximum());
+    const int endX = left->horizontalScrollBar()->maximum();
+    const int endY = right->verticalScrollBar()->maximum();
+    EXPECT_EQ(endX, 900 - left->viewport()->width());
+    EXPECT_EQ(endY, 600 - right->viewport()->height());
+    SelectAllAndType(QStringLiteral("60"));
+    EXPECT_EQ(QualityOf(Dialog->TrialJpeg()), 40);
+    expectSamePlace(endX, endY);
+}
+
+struct FormatCase {
+    const char* Name;
+    PixelFormat Format;
+};
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class JPEGOptiFormatTest : public JPEGOptiTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The "before" box draws the picture's own colours whatever its format, the palette ones included.
+TEST_P(JPEGOptiFormatTest, TheBeforeBoxShowsThePicturesColours) {
+    Bitmap picture = PhotoLike(150, 90);
+    picture.SetPixelFormat(GetParam().Format);
+    Open(picture);
+    ExpectImageColours(Shown(Dialog->Image1), picture);
+    EXPECT_EQ(Dialog->BmpSize, picture.SaveToStream().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, JPEGOptiFormatTest,
+                         ::testing::Values(FormatCase{"Device", PixelFormat::Device},
+                                           FormatCase{"Bit24", PixelFormat::Bit24},
+                                           FormatCase{"Bit16", PixelFormat::Bit16},
+                                           FormatCase{"Bit8", PixelFormat::Bit8},
+                                           FormatCase{"Bit4", PixelFormat::Bit4},
+                                           FormatCase{"Bit1", PixelFormat::Bit1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Each help text is one paragraph that wraps where a reader expects: a line ends only where its
+// next word would not fit, and all of it is in view.
+TEST_F(JPEGOptiTest, TheHelpTextsWrapAsOneParagraph) {
+    Open(Picture);
+    const std::pair<QTextEdit*, const char*> notes[] = {
+        {Dialog->RichEdit1, "Wybierz stopień kompresji, im jest on niższy tym obrazek ma lepszą "
+                            "jakość lecz więcej zajmuje miejsca na dysku."},
+        {Dialog->RichEdit2, "Pliki JPEG moga być odkodowywane w dwóch formatach: standardowym "
+                            "i progresywnym."}};
+    for (int page = 0; page < 2; ++page) {
+        Dialog->PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        const auto& [note, text] = notes[page];
+        const std::string name = note->objectName().toStdString();
+        EXPECT_EQ(note->toPlainText().toStdString(), text);
+        QTextDocument* document = note->document();
+        EXPECT_EQ(document->blockCount(), 1) << name;
+        // The lines as they stand, one after another, whichever paragraph holds them.
+        std::vector<std::pair<QString, qreal>> lines; // text, room left at its end
+        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const QTextLine line = block.layout()->lineAt(i);
+                lines.emplace_back(block.text().mid(line.textStart(), line.textLength()),
+                                   line.width() - line.naturalTextWidth());
+            }
+        const QFontMetricsF metrics(document->defaultFont());
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const QString nextWord =
+                lines[i + 1].first.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+            EXPECT_GT(metrics.horizontalAdvance(QLatin1Char(' ') + nextWord), lines[i].second)
+                << name << ": \"" << nextWord.toStdString() << "\" would fit after \""
+                << lines[i].first.toStdString() << "\"";
+        }
+        EXPECT_LE(document->documentLayout()->documentSize().height(), note->viewport()->height())
+            << name;
+    }
 }
 
 TEST_F(JPEGOptiTest, TheWindowKeepsRunningDuringATrial) {
