@@ -1,7 +1,8 @@
 // The text tool: the preview built on each change of the dialog (letters by Qt, with a shadow),
-// at sizes 10, 72 and 255; a keystroke in a line of 100,000 characters, which fails at the
-// bitmap's limit; and the press's draw of the largest preview, transparently, onto a 4000 x 3000
-// picture in three formats. Beside them, the floor: a plain copy of the preview's bytes.
+// at sizes 10, 72 and 255; the build for the field's longest line (32,767 characters), which
+// fails at the bitmap's limit; and the press's draw of the largest preview, transparently, onto a
+// 4000 x 3000 picture in three formats. Beside them, the floor: a plain copy of the preview's
+// bytes.
 //
 // Each figure carries the peak resident memory of its run (VmHWM, reset before the run).
 #include "BenchSupport.h"
@@ -57,7 +58,7 @@ void BM_BuildPreview(benchmark::State& state) {
 void BM_TooLongLine(benchmark::State& state) {
     QtTextRenderer renderer;
     TextOptions o;
-    o.Text.assign(100000, 'W');
+    o.Text.assign(32767, 'W');
     bench::ResetPeak();
     for (auto _ : state) {
         try {

@@ -28,8 +28,9 @@ namespace rasto {
 namespace {
 
 constexpr int kItemHeight = 15;
-// Longer than any line a bitmap can hold in the smallest font, so the limit met is the bitmap's.
-constexpr int kMaxTextLength = 1000000;
+// A single-line edit's own limit. A line that long can pass a bitmap's limits; the preview then
+// says so.
+constexpr int kMaxTextLength = 32767;
 // Three characters hold every size of the range and keep a typed size below 1000 points.
 constexpr int kMaxSizeLength = 3;
 
@@ -77,6 +78,19 @@ public:
 private:
     const TTextForm* FForm;
 };
+
+// The preview of `options`, or nothing with `error` saying why not.
+std::optional<TextPreview> TryBuildPreview(const TextOptions& options, std::string& error) {
+    try {
+        QtTextRenderer renderer;
+        return BuildTextPreview(options, renderer);
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemoryText;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -271,16 +285,51 @@ TextOptions TTextForm::Options() const {
     return o;
 }
 
+TTextForm::~TTextForm() {
+    // Its result is not wanted any more; it only has to end before the form goes.
+    if (FBuilder.joinable()) FBuilder.join();
+}
+
 bool TTextForm::BuildPreview(std::string& error) {
-    try {
-        Image1->SetPicture(BuildTextPreview(Options(), FRenderer));
-        return true;
-    } catch (const std::bad_alloc&) {
-        error = kOutOfMemoryText;
-    } catch (const std::exception& e) {
-        error = e.what();
+    // This build is of the settings as they stand: a build under way is of older ones.
+    ++FSettings;
+    FRebuildWanted = false;
+    std::optional<TextPreview> preview = TryBuildPreview(Options(), error);
+    if (preview) Image1->SetPicture(std::move(*preview));
+    return preview.has_value();
+}
+
+void TTextForm::PreviewChange() {
+    ++FSettings;
+    FRebuildWanted = true;
+    if (!FBuilder.joinable()) StartPreviewBuild();
+}
+
+void TTextForm::StartPreviewBuild() {
+    FRebuildWanted = false;
+    FBuilder = std::thread([this, options = Options(), settings = FSettings] {
+        std::string error;
+        std::optional<TextPreview> preview = TryBuildPreview(options, error);
+        // Queued to this window's thread, where the next build may start.
+        QMetaObject::invokeMethod(
+            this,
+            [this, preview = std::move(preview), error, settings]() mutable {
+                PreviewBuilt(std::move(preview), error, settings);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TTextForm::PreviewBuilt(std::optional<TextPreview> preview, const std::string& error,
+                             std::uint64_t settings) {
+    FBuilder.join();
+    if (settings == FSettings) {
+        if (preview)
+            Image1->SetPicture(std::move(*preview));
+        else
+            ReportError(error);
     }
-    return false;
+    if (FRebuildWanted) StartPreviewBuild();
 }
 
 void TTextForm::ReportError(const std::string& text) {
@@ -311,36 +360,36 @@ bool TTextForm::PutText(Bitmap& picture, int x, int y) {
 }
 
 void TTextForm::Edit1Change() {
-    Button1Click();
+    PreviewChange();
 }
 void TTextForm::FontBoxChange() {
-    Button1Click();
+    PreviewChange();
 }
 void TTextForm::BoldClick() {
-    Button1Click();
+    PreviewChange();
 }
 void TTextForm::ItalicClick() {
-    Button1Click();
+    PreviewChange();
 }
 void TTextForm::UnderClick() {
-    Button1Click();
+    PreviewChange();
 }
 void TTextForm::StrikeClick() {
-    Button1Click();
+    PreviewChange();
 }
 void TTextForm::CheckBox1Click() {
-    Button1Click();
+    PreviewChange();
 }
 
 void TTextForm::FontSizeChange() {
     // An emptied field reads "0", the font system's default size, until it loses focus.
     if (FontSize->text().isEmpty()) FontSize->SetText(QStringLiteral("0"));
-    Button1Click();
+    PreviewChange();
 }
 
 void TTextForm::ShadowClick() {
     GroupBox3->setVisible(Shadow->isChecked());
-    Button1Click();
+    PreviewChange();
 }
 
 void TTextForm::OffsetChange(QLineEdit* field) {
@@ -362,7 +411,7 @@ bool TTextForm::ChooseColor(TColor& color) {
     FColorDialogColor = *chosen;
     color = *chosen;
     ShowSwatches();
-    Button1Click();
+    PreviewChange();
     return true;
 }
 

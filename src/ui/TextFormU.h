@@ -6,6 +6,12 @@
 // from one showing to the next. PutText is the text tool's press: it shows the dialog and, when
 // it ended with "OK", draws the preview onto a picture of any format.
 //
+// The text field holds at most 32,767 characters. A change of a control (other than the offset
+// fields) rebuilds the preview on a worker thread, so a long line that shapes slowly never keeps
+// the window from its keys: changes made meanwhile are gathered into one next build, and only a
+// build of the settings as they stand is shown. "OK", the hidden "Test" button and the offset
+// fields build at once, as they need the result.
+//
 // A preview that cannot be built (a text too long for a bitmap, an offset that is no integer)
 // keeps the previous one. Started from the offset fields the failure only disables "OK";
 // started from any other control it reaches the program's error report.
@@ -21,6 +27,11 @@
 #include <QDialog>
 #include <QString>
 #include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
 
 class QCheckBox;
 class QGroupBox;
@@ -69,6 +80,10 @@ class TTextForm : public QDialog {
 public:
     // `appTitle` captions the error report.
     explicit TTextForm(const QString& appTitle, QWidget* parent = nullptr);
+    ~TTextForm() override;
+
+    // A build of the preview for a change is under way or waits for the one under way.
+    bool PreviewPending() const { return FBuilder.joinable() || FRebuildWanted; }
 
     // The text tool's press at image point (x, y): Done cleared, the dialog shown modally, and
     // after "OK" the preview drawn onto `picture`. True when something was drawn.
@@ -123,14 +138,24 @@ protected:
 
 private:
     QString FAppTitle;
-    QtTextRenderer FRenderer;
     TColor FTextColor = clBlack;
     TColor FBackground = clWhite;
     TColor FShadowColor = clGray;
     TColor FColorDialogColor = clBlack;
 
-    // The preview builder; on failure the old preview stays and `error` says why.
+    // Settings as they changed: each change counts one up, so a build knows whether it is of
+    // the settings as they stand.
+    std::uint64_t FSettings = 0;
+    std::thread FBuilder;        // the build under way for a change
+    bool FRebuildWanted = false; // a change came while it ran
+
+    // The preview built at once; on failure the old preview stays and `error` says why.
     bool BuildPreview(std::string& error);
+    // A change of the settings: the preview is rebuilt on the worker thread.
+    void PreviewChange();
+    void StartPreviewBuild();
+    void PreviewBuilt(std::optional<TextPreview> preview, const std::string& error,
+                      std::uint64_t settings);
     void OffsetChange(QLineEdit* field);
     bool ChooseColor(TColor& color);
     void ShowSwatches();

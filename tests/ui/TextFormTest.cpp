@@ -7,6 +7,7 @@
 #include "ui/TextFormU.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -50,7 +51,15 @@ protected:
     }
     void ClickOk() { Text->Button2->click(); }
 
-    const Bitmap& Preview() const { return Text->Image1->Picture().Picture; }
+    // Until the preview of every change so far is built (or has failed and been reported).
+    void Settle() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Text->PreviewPending(); }, 60000));
+    }
+    // The preview of the controls as they are.
+    const Bitmap& Preview() {
+        Settle();
+        return Text->Image1->Picture().Picture;
+    }
 
     TTextForm* Text = nullptr;
 };
@@ -170,6 +179,7 @@ TEST_F(TextFormTest, InitialSettingsPutAWhiteBoxAtTheClickPoint) {
 
 TEST_F(TextFormTest, TransparentOnWhiteLeavesOnlyTheLetters) {
     Text->CheckBox1->click();
+    Settle();
     ASSERT_TRUE(Text->Image1->Picture().Transparent);
     Bitmap picture(200, 60, PixelFormat::Device);
     FillBitmap(picture, clLime);
@@ -325,6 +335,7 @@ TEST_F(TextFormTest, InvalidOffsetFromOtherControlsIsReportedAndPreviewKept) {
     EXPECT_FALSE(Text->Button2->isEnabled());
     EXPECT_TRUE(Dialogs.Errors.empty());
     Text->Edit1->setText(QStringLiteral("Inny tekst"));
+    Settle();
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
     EXPECT_EQ(Dialogs.Errors[0].first, TForm1::AppTitle());
     EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("'x1' is not a valid integer value."));
@@ -332,6 +343,7 @@ TEST_F(TextFormTest, InvalidOffsetFromOtherControlsIsReportedAndPreviewKept) {
     // "OK" stays disabled until the offsets read again.
     EXPECT_FALSE(Text->Button2->isEnabled());
     Text->Bold->click();
+    Settle();
     EXPECT_EQ(Dialogs.Errors.size(), 2u);
     EXPECT_FALSE(Text->Button2->isEnabled());
     Text->Edit2->setText(QStringLiteral("1"));
@@ -344,6 +356,7 @@ TEST_F(TextFormTest, InvalidOffsetFromOtherControlsIsReportedAndPreviewKept) {
     Text->Shadow->click();
     EXPECT_FALSE(Text->GroupBox3->isVisibleTo(Text));
     Text->Edit1->setText(QStringLiteral("Znowu"));
+    Settle();
     EXPECT_EQ(Dialogs.Errors.size(), 2u);
 }
 
@@ -447,7 +460,7 @@ TEST_F(TextFormTest, PreviewsPastTheBitmapLimitsFailCleanly) {
         QString Text;
         const char* Size;
     };
-    const Case cases[] = {{"HundredThousandCharacters", QString(100000, QLatin1Char('W')), "10"},
+    const Case cases[] = {{"TheLongestLine", QString(32767, QLatin1Char('W')), "10"},
                           {"LongTextAtSize255", QString(300, QLatin1Char('m')), "255"}};
     Bitmap picture(30, 30);
     for (const Case& c : cases) {
@@ -459,6 +472,7 @@ TEST_F(TextFormTest, PreviewsPastTheBitmapLimitsFailCleanly) {
         ASSERT_TRUE(Dialogs.Errors.empty());
         Text->Edit1->setText(c.Text);
         EXPECT_EQ(Text->Edit1->text().size(), c.Text.size());
+        Settle();
         ASSERT_EQ(Dialogs.Errors.size(), 1u);
         EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Out of memory."));
         EXPECT_TRUE(SamePicture(Preview(), before));
@@ -472,6 +486,68 @@ TEST_F(TextFormTest, PreviewsPastTheBitmapLimitsFailCleanly) {
         EXPECT_TRUE(SamePicture(picture, document));
         EXPECT_EQ(Dialogs.Errors.size(), 2u);
     }
+}
+
+// The field holds as many characters as the single-line edit it stands for: 32,767, typed,
+// set or pasted.
+TEST_F(TextFormTest, TheFieldHoldsAtMost32767Characters) {
+    EXPECT_EQ(Text->Edit1->maxLength(), 32767);
+    Text->Edit1->setText(QString(40000, QLatin1Char('i')));
+    EXPECT_EQ(Text->Edit1->text().size(), 32767);
+    Text->Edit1->clear();
+    QApplication::clipboard()->setText(QString(40000, QLatin1Char('l')));
+    Text->Edit1->setFocus();
+    QTest::keyClick(Text->Edit1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Text->Edit1->text() == QString(32767, QLatin1Char('l')));
+    QTest::keyClick(Text->Edit1, Qt::Key_X);
+    EXPECT_EQ(Text->Edit1->text().size(), 32767);
+    Settle();
+}
+
+// A full field of one letter and 32,766 combining marks shapes slowly (one line of it takes
+// Qt a fifth of a second and more each time). A keystroke there leaves the window to its
+// events while the preview is built; keys typed meanwhile end in one preview of the text as it
+// stands.
+TEST_F(TextFormTest, ALineThatShapesSlowlyLeavesTheWindowRunningWhileItsPreviewIsBuilt) {
+    const QString marks = QLatin1Char('a') + QString(32766, QChar(0x0301));
+    const auto expected = [&] {
+        QtTextRenderer renderer;
+        return BuildTextPreview(Text->Options(), renderer).Picture;
+    };
+    Text->Shadow->click();
+    Text->Edit1->setText(marks);
+    EXPECT_TRUE(SamePicture(Preview(), expected()));
+    Text->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Text));
+    Text->Edit1->setFocus();
+    Text->Edit1->end(false);
+
+    int ticks = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+    beat.start();
+    QTest::keyClick(Text->Edit1, Qt::Key_Backspace);
+    EXPECT_TRUE(Text->PreviewPending()) << "the keystroke waited for the preview";
+    Settle();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(Text->Edit1->text(), marks.left(32766));
+    EXPECT_TRUE(SamePicture(Preview(), expected()));
+
+    // Typed as a keyboard types a mark: a key with that character as its text.
+    const auto type = [&](char16_t mark) {
+        QTest::sendKeyEvent(QTest::Click, Text->Edit1, Qt::Key_unknown, QString(QChar(mark)),
+                            Qt::NoModifier);
+    };
+    type(u'\u0302');
+    QTest::keyClick(Text->Edit1, Qt::Key_Backspace);
+    type(u'\u0303');
+    Settle();
+    beat.stop();
+    EXPECT_EQ(Text->Edit1->text(), marks.left(32766) + QChar(0x0303));
+    EXPECT_TRUE(SamePicture(Preview(), expected()));
+    EXPECT_TRUE(Dialogs.Errors.empty());
+    Text->hide();
 }
 
 TEST_F(TextFormTest, ExtremeOffsetsAndEmptyText) {
@@ -587,6 +663,7 @@ TEST_F(TextFormTest, FontListItemIsNameInArialThenNameInItself) {
 
 TEST_F(TextFormTest, PreviewBoxShowsTheHatchThroughATransparentPreview) {
     Text->Edit1->setText(QStringLiteral("I"));
+    Settle();
     auto grab = [&] {
         return Text->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
