@@ -27,11 +27,11 @@ bool OutOfMemory(const Error& e) {
 } // namespace
 
 std::uint64_t BmpFileSize(const Bitmap& picture) {
-    // The pieces are the headers and spans over the picture's own rows: nothing is copied.
-    std::vector<std::uint8_t> headers;
+    // The pieces are the headers and spans over the picture's own rows: they are counted, not
+    // copied.
     std::uint64_t size = 0;
-    for (std::span<const std::uint8_t> piece : BmpFilePieces(picture, headers))
-        size += piece.size();
+    FunctionSink count([&size](const std::uint8_t*, std::size_t n) { size += n; });
+    picture.SaveToStream(count);
     return size;
 }
 
