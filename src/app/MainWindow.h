@@ -82,8 +82,9 @@ public:
     // Error(kOpenFailedText) with no window left behind.
     TChild* OpenDocument(const QString& fileName);
     // Opens each file (named by its full path, relative names from the current folder) as Open
-    // does; a file that fails is reported as Open reports it and the others still open. Returns
-    // how many opened. The files named on the command line and files dropped on the frame.
+    // does, and the others still open when one fails; then one report: a single file that failed
+    // as Open reports it, several by their names. Returns how many opened. The files named on the
+    // command line and files dropped on the frame.
     int OpenFiles(const QStringList& files);
     // A new document window holding `picture`, captioned with `fileName` ("Nowy_" and the
     // number of documents when empty), not modified; the document commands are enabled.

@@ -83,11 +83,44 @@ TChild* TForm1::OpenDocument(const QString& fileName) {
     return ShowDocument(OpenPicture(LocalPath(fileName), FDisplay), fileName);
 }
 
+namespace {
+
+// The one report of several files that did not open: how many of how many, and the first names.
+QString FailedFilesText(const QStringList& failed, qsizetype tried) {
+    constexpr qsizetype kNamesShown = 10;
+    QString text =
+        QStringLiteral("Nie można otworzyć %1 z %2 plików:").arg(failed.size()).arg(tried);
+    const qsizetype shown = std::min(failed.size(), kNamesShown);
+    for (qsizetype i = 0; i < shown; ++i)
+        text += QStringLiteral("\n„%1”").arg(failed[i]) +
+                (i + 1 < shown ? QStringLiteral(",") : QString());
+    if (failed.size() > shown)
+        text += QStringLiteral("\ni jeszcze %1.").arg(failed.size() - shown);
+    else
+        text += QLatin1Char('.');
+    return text;
+}
+
+} // namespace
+
 int TForm1::OpenFiles(const QStringList& files) {
     int opened = 0;
+    QStringList failed;
+    QString firstError;
     // A document from a file is named by the file's full path, as the open dialog gives it.
-    for (const QString& file : files)
-        if (Guarded([&] { OpenDocument(QFileInfo(file).absoluteFilePath()); })) ++opened;
+    for (const QString& file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        try {
+            OpenDocument(path);
+            ++opened;
+        } catch (const std::exception& e) {
+            if (failed.isEmpty()) firstError = ErrorText(e);
+            failed << path;
+        }
+    }
+    // Every file is tried first; then one report, which names the files when there are several.
+    if (failed.size() == 1) ReportError(firstError);
+    if (failed.size() > 1) ReportError(FailedFilesText(failed, files.size()));
     return opened;
 }
 

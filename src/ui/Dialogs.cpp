@@ -182,12 +182,15 @@ bool Guarded(QWidget* parent, const QString& appTitle, const std::function<void(
     try {
         body();
         return true;
-    } catch (const std::bad_alloc&) {
-        ReportError(parent, appTitle, QString::fromUtf8(kOutOfMemoryText));
     } catch (const std::exception& e) {
-        ReportError(parent, appTitle, QString::fromUtf8(e.what()));
+        ReportError(parent, appTitle, ErrorText(e));
     }
     return false;
+}
+
+QString ErrorText(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return QString::fromUtf8(kOutOfMemoryText);
+    return QString::fromUtf8(e.what());
 }
 
 } // namespace rasto

@@ -53,6 +53,9 @@ void SetAppDialogs(Dialogs* dialogs);
 // The program's one error report over `parent`, captioned with the program's title: the text with
 // a full stop added when it has none.
 void ReportError(QWidget* parent, const QString& appTitle, const QString& text);
+// The text the error report gives for an error: "Out of memory" for a lack of memory, else its
+// own.
+QString ErrorText(const std::exception& e);
 // Runs `body`; an error leaving it is reported so ("Out of memory" for a lack of memory). True when
 // `body` finished.
 bool Guarded(QWidget* parent, const QString& appTitle, const std::function<void()>& body);

@@ -68,13 +68,39 @@ TEST_F(StartFilesTest, EachFileBecomesADocumentAndAFailureIsReportedAsOpenReport
     EXPECT_EQ(docs[1]->windowTitle(), blue);
     EXPECT_EQ(docs[1]->WymY, 7);
     EXPECT_FALSE(docs[1]->Modified);
-    ASSERT_EQ(Dialogs.Errors.size(), 2u);
-    for (const auto& [caption, text] : Dialogs.Errors) {
-        EXPECT_EQ(caption, TForm1::AppTitle());
-        EXPECT_EQ(text, QString::fromUtf8(kOpenFailedText));
-    }
+    // Both failures in one report, after every file was tried, each named by its full path.
+    ASSERT_EQ(Dialogs.Errors.size(), 1u);
+    EXPECT_EQ(Dialogs.Errors[0].first, TForm1::AppTitle());
+    EXPECT_EQ(Dialogs.Errors[0].second,
+              QStringLiteral("Nie można otworzyć 2 z 4 plików:\n„%1”,\n„%2”.")
+                  .arg(broken, dir.filePath(QStringLiteral("missing.pcx"))));
     // The document commands came with the first document.
     EXPECT_TRUE(Menu("Efekty1")->menuAction()->isVisible());
+}
+
+TEST_F(StartFilesTest, OneFileThatFailsIsReportedAsOpenReportsIt) {
+    QTemporaryDir dir;
+    const QString red = WriteBmp(dir, "red.bmp", 5, 3, clRed);
+    EXPECT_EQ(Form->OpenFiles({red, dir.filePath(QStringLiteral("missing.bmp"))}), 1);
+    ASSERT_EQ(Dialogs.Errors.size(), 1u);
+    EXPECT_EQ(Dialogs.Errors[0].second, QString::fromUtf8(kOpenFailedText));
+}
+
+// A thousand missing files give one report, not a thousand, naming the first ten.
+TEST_F(StartFilesTest, ManyFailuresGiveOneReportNamingTheFirstFiles) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 1000; ++i) files << dir.filePath(QStringLiteral("brak%1.bmp").arg(i));
+    EXPECT_EQ(Form->OpenFiles(files), 0);
+    ASSERT_EQ(Dialogs.Errors.size(), 1u);
+    const QString text = Dialogs.Errors[0].second;
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Nie można otworzyć 1000 z 1000 plików:\n„%1”,").arg(files[0])))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n„%1”\n").arg(files[9]))) << text.toStdString();
+    EXPECT_FALSE(text.contains(files[10])) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\ni jeszcze 990."))) << text.toStdString();
+    EXPECT_EQ(Form->DocumentCount(), 0);
 }
 
 TEST_F(StartFilesTest, ARelativeNameBecomesTheFilesFullPath) {
