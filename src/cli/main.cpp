@@ -114,6 +114,7 @@ int Jpeg(const CommandLine& line) {
     comp.CompressionQuality = static_cast<int>(100 - degree);
     comp.Progressive = progressive;
     try {
+        // A picture that makes no JPEG (no pixels) fails as a save does.
         rasto::WriteFileAtomic(line.Words[1], comp.CompressToStream(picture), line.Durability);
     } catch (const std::exception&) {
         throw rasto::Error(rasto::kSaveFailedText);

@@ -493,7 +493,8 @@ struct JpegDecoding {
 } // namespace
 
 std::vector<std::uint8_t> CompressJPEG(const Bitmap& picture, const TJPEGSettings& settings) {
-    if (picture.Empty()) return {};
+    // A JPEG holds at least one pixel: no bytes would be no file, and libjpeg refuses it too.
+    if (picture.Empty()) ThrowJpegError(JERR_EMPTY_IMAGE);
     // Compressed as 24 bits per pixel; the 32-bit layouts give libjpeg the same pixels directly,
     // the others go through a band of 24-bit rows, never a converted copy of the whole picture.
     const bool fourBytes =

@@ -153,7 +153,7 @@ const DropCase kDrops[] = {
      },
      true,
      {QStringLiteral("red.bmp"), QStringLiteral("blue.bmp")},
-     2},
+     1}, // both failures in one report
     {"AFolder",
      [](QMimeData& m, const QTemporaryDir& d) { m.setUrls({QUrl::fromLocalFile(d.path())}); },
      true,
@@ -215,8 +215,11 @@ TEST_P(DropTest, FilesOpenAsOpenOpensThemAndAnythingElseIsRefused) {
         if (d != before) opened << QFileInfo(d->windowTitle()).fileName();
     EXPECT_EQ(opened, c.Opened);
     ASSERT_EQ(Dialogs.Errors.size(), c.Errors);
+    // Open's report: of one file as Open gives it, of several naming them.
     for (const auto& [caption, text] : Dialogs.Errors)
-        EXPECT_EQ(text, QString::fromUtf8(kOpenFailedText));
+        EXPECT_TRUE(text == QString::fromUtf8(kOpenFailedText) ||
+                    text.startsWith(QStringLiteral("Nie można otworzyć 2 z ")))
+            << text.toStdString();
     for (TChild* d : Form->Documents()) {
         if (d == before) continue;
         EXPECT_FALSE(d->Modified);

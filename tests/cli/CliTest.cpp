@@ -198,6 +198,11 @@ TEST_F(CliTest, AnEmptyPictureConvertsToWhatOpensAgainOrIsRefused) {
             EXPECT_FALSE(fs::exists(Out(c.Name)));
         }
     }
+    // The optimizer's export makes no JPEG of it either.
+    const CliRun r = RunCli("jpeg " + in + " " + Out("export.jpg") + " --degree 10");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Output, "Nie można zapisać pliku.\n");
+    EXPECT_FALSE(fs::exists(Out("export.jpg")));
 }
 
 TEST_F(CliTest, ConvertReplacesAnExistingFileWhole) {

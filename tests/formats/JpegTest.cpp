@@ -160,9 +160,20 @@ TEST_F(JpegTest, SavedJpegOpensAgainCloseToTheOriginal) {
         }
 }
 
-TEST_F(JpegTest, EmptyPictureGivesNoBytes) {
-    EXPECT_TRUE(EncodePicture(FileKind::Jpeg, Bitmap(0, 5, PixelFormat::Bit24)).empty());
-    EXPECT_TRUE(TCompress().CompressToStream(Bitmap(7, 0)).empty());
+// No file holds a picture without pixels: compressing one fails instead of giving no bytes.
+TEST_F(JpegTest, EmptyPictureIsRefused) {
+    const std::string refused = JpegErrorText(JERR_EMPTY_IMAGE);
+    const auto message = [](const auto& compress) {
+        try {
+            compress();
+        } catch (const Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([] { EncodePicture(FileKind::Jpeg, Bitmap(0, 5, PixelFormat::Bit24)); }),
+              refused);
+    EXPECT_EQ(message([] { TCompress().CompressToStream(Bitmap(7, 0)); }), refused);
 }
 
 TEST_F(JpegTest, CompressUsesItsOwnQualityProgressiveAndGreyScale) {
