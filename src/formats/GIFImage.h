@@ -13,7 +13,8 @@
 //   "Invalid GIF data"            a loop extension without its 3-byte data block
 //   "Circular decoder table entry"   corrupt LZW data in the first frame: a code beyond the table,
 //                                 a string code right after a clear code, a minimum code size
-//                                 outside 1 .. 8
+//                                 outside 1 .. 11 (from 9 on, a root code past 255 stands for
+//                                 its low 8 bits)
 //   "Out of memory"               a logical screen that no bitmap may hold (PixelFormat.h limits)
 // Data that ends anywhere else (inside frame data, inside an extension, before the trailer) is no
 // error: what was read is

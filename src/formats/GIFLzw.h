@@ -32,6 +32,16 @@ inline constexpr const char* kBitBufferUnderrunText = "Decoder bit buffer under-
 
 inline constexpr unsigned kMaxCodes = 4096; // 12-bit codes
 
+// Minimum code sizes 1 .. 11: at 11 the first codes are already 12 bits wide, the widest there
+// are. Sizes over 8 give root codes past 255, each standing for its low 8 bits, the index a
+// byte holds.
+inline constexpr int kMaxMinCodeSize = 11;
+
+// The clear code of a minimum code size; 0 for a size outside 1 .. kMaxMinCodeSize.
+constexpr unsigned ClearCode(int minCodeSize) {
+    return minCodeSize >= 1 && minCodeSize <= kMaxMinCodeSize ? 1u << minCodeSize : 0;
+}
+
 // The four passes of an interlaced frame: rows start, start + step, ... of each pass in turn.
 inline constexpr unsigned kPassStart[4] = {0, 4, 2, 1};
 inline constexpr unsigned kPassStep[4] = {8, 8, 4, 2};
@@ -122,8 +132,8 @@ private:
 // Corrupt data throws "Circular decoder table entry"; data that runs out is a warning.
 template <class Sink> void DecodeCodes(const GifFrameCodes& codes, Sink& sink) {
     const int minCodeSize = codes.MinCodeSize;
-    if (minCodeSize < 1 || minCodeSize > 8) throw Error(kGifCircularText);
-    const unsigned clear = 1u << minCodeSize, end = clear + 1;
+    const unsigned clear = ClearCode(minCodeSize), end = clear + 1;
+    if (clear == 0) throw Error(kGifCircularText);
     unsigned width = static_cast<unsigned>(minCodeSize) + 1;
     unsigned next = clear + 2;
     bool afterClear = true;
@@ -196,12 +206,12 @@ template <class Sink> void DecodeCodes(const GifFrameCodes& codes, Sink& sink) {
 // they are exact.
 template <std::size_t kBytes> class LinearSink {
 public:
-    // out: n elements; roots: the first `clear` indices' elements.
+    // out: n elements; roots: the elements of the first min(clear, 256) indices.
     LinearSink(std::uint8_t* out, std::size_t n, unsigned clear, const std::uint8_t* roots)
         : FOut(out), FN(n) {
-        std::memcpy(FRoots, roots, clear * kBytes);
+        std::memcpy(FRoots, roots, std::min(clear, 256u) * kBytes);
         for (unsigned i = 0; i < clear; ++i) {
-            FOff[i] = FRoots + i * kBytes;
+            FOff[i] = FRoots + (i & 0xFF) * kBytes;
             FLen[i] = 1;
         }
     }
@@ -290,7 +300,7 @@ public:
           FY1(static_cast<unsigned>(frame.PixelHeight)),
           FLine(static_cast<std::size_t>(frame.PixelWidth) + kMaxCodes + kChunk), FRow(row) {
         for (unsigned i = 0; i < clear; ++i) {
-            FChunk[i] = static_cast<std::uint64_t>(i) << ByteShift(0);
+            FChunk[i] = static_cast<std::uint64_t>(i & 0xFF) << ByteShift(0);
             FFirst[i] = static_cast<std::uint8_t>(i);
             FLength[i] = 1;
         }

@@ -91,8 +91,7 @@ private:
 template <class RowFn>
 void DecodeFrameRows(const GifFrameCodes& codes, const TGIFSubImage& frame, RowFn& row) {
     if (frame.PixelWidth == 0 || frame.PixelHeight == 0) return;
-    const int minCodeSize = codes.MinCodeSize;
-    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
+    const unsigned clear = ClearCode(codes.MinCodeSize);
     auto sink = std::make_unique<LineSink<RowFn>>(frame, clear, row);
     if (codes.Present) DecodeCodes(codes, *sink);
     sink->Finish(codes.Fill);
@@ -108,8 +107,7 @@ void DecodeFrame(const GifFrameCodes& codes, TGIFSubImage& frame) {
         return;
     }
     if (n == 0) return;
-    const int minCodeSize = codes.MinCodeSize;
-    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
+    const unsigned clear = ClearCode(codes.MinCodeSize);
     if (frame.PixelWidth != frame.Width || frame.PixelHeight != frame.Height) {
         // Frames that reach past the screen, of any claimed size: row by row, each kept row
         // copied.
@@ -524,8 +522,7 @@ void DecodeFrameIntoPixels(const GifFrameCodes& codes, const TGIFSubImage& frame
     std::uint8_t pixels[256 * 4];
     for (int i = 0; i < 256; ++i)
         std::memcpy(pixels + i * 4, i == transparent ? &white : &painter.DevicePixels()[i], 4);
-    const int minCodeSize = codes.MinCodeSize;
-    const unsigned clear = minCodeSize >= 1 && minCodeSize <= 8 ? 1u << minCodeSize : 0;
+    const unsigned clear = ClearCode(codes.MinCodeSize);
     auto sink = std::make_unique<LinearSink<4>>(target.ScanLine(frame.Top), n, clear, pixels);
     if (codes.Present) DecodeCodes(codes, *sink);
     sink->Finish(pixels + codes.Fill * 4);

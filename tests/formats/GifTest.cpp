@@ -793,6 +793,9 @@ std::vector<RowCase> RowCases() {
     for (int i = 0; i < 6000; ++i) quads.push_back((i * 5 + i / 13) % 4);
     coded("code_size_1", 30, 20, 0, 0, 30, 20, 0, 1, Literal(bits, 1));
     coded("code_size_1_interlaced", 30, 20, 0, 0, 30, 20, 0x40, 1, Literal(bits, 1));
+    coded("code_size_11", 100, 60, 0, 0, 100, 60, 0, 11, Literal(quads, 11));
+    coded("code_size_9_interlaced_part_off_the_screen", 60, 50, 7, 3, 100, 60, 0x40, 9,
+          Literal(quads, 9));
     coded("table_full_without_a_clear_code", 100, 60, 0, 0, 100, 60, 0, 2, Literal(quads));
     coded("data_for_half_the_frame", 100, 120, 0, 0, 100, 120, 0x40, 2, Literal(quads));
     coded("frame_of_the_screen_size_given_as_0", 100, 60, 0, 0, 0, 0, 0, 2, Literal(quads));
@@ -843,6 +846,42 @@ TEST(GifRowByRow, EveryFixtureAndFuzzSeedOpensAsItsIndicesDraw) {
         opened += OpenedRowByRow(file, {}).Error.empty();
     }
     EXPECT_GT(opened, 50);
+}
+
+// Minimum code sizes 9 to 11 leave the codes within 12 bits: they are read, a root code past
+// 255 standing for its low 8 bits (index 257 is 1). Each file codes the same six pixels of the
+// four-entry table, the last two by the table's first string (indices 0 and 1).
+struct CodeSizeCase {
+    const char* Name;
+    int MinCodeSize;
+    std::vector<unsigned> Roots; // the four root codes coded first
+};
+
+TEST(GifReader, MinimumCodeSizesUpTo11AreRead) {
+    const CodeSizeCase cases[] = {
+        {"size_8", 8, {0, 1, 2, 3}},
+        {"size_9", 9, {256, 257, 2, 259}},
+        {"size_10", 10, {0, 769, 514, 3}},
+        {"size_11", 11, {1792, 1, 1026, 1795}},
+    };
+    const TColor want[6] = {clRed, clLime, clBlue, clYellow, clRed, clLime};
+    for (const CodeSizeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const unsigned clear = 1u << c.MinCodeSize, width = c.MinCodeSize + 1u;
+        std::vector<Code> codes = {{clear, width}};
+        for (unsigned root : c.Roots) codes.push_back({root, width});
+        codes.push_back({clear + 2, width});
+        codes.push_back({clear + 1, width});
+        for (const bool interlaced : {false, true}) {
+            Bytes b = Header(6, 1);
+            PutFrame(b, 0, 0, 6, 1, interlaced ? 0x40 : 0, c.MinCodeSize, codes);
+            b.push_back(0x3B);
+            const Bitmap picture = Open(b);
+            ASSERT_EQ(picture.Width(), 6);
+            for (int x = 0; x < 6; ++x) EXPECT_EQ(picture.Pixel(x, 0), want[x]) << x;
+            EXPECT_EQ(HowTheWaysDiffer(b), "");
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
