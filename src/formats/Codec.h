@@ -28,6 +28,11 @@ struct DisplayFacts {
     bool FewColors() const { return ColorDepth <= 8; }
 };
 
+// value x fraction / 255, both 0 .. 255, rounded to the nearest (a half cannot occur: 255 is odd).
+constexpr std::uint8_t Scale255(unsigned value, unsigned fraction) {
+    return static_cast<std::uint8_t>((value * fraction + 127) / 255);
+}
+
 using DecodeFunction = Bitmap (*)(const ByteSource& source, const DisplayFacts& display);
 using EncodeFunction = void (*)(const Bitmap& picture, ByteSink& out);
 

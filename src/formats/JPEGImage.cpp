@@ -44,6 +44,15 @@ void InstallErrorManager(ErrorManager* err, jpeg_common_struct* cinfo) {
     err->Code = 0;
 }
 
+// A CMYK pixel as libjpeg gives it, in the inverted form Adobe's files store (0 is full ink), to
+// red, green and blue: each colour is its ink's value times black's, as djpeg and the other
+// decoders take every CMYK file, with or without Adobe's marker.
+void CmykToRgb(unsigned c, unsigned m, unsigned y, unsigned k, std::uint8_t rgb[3]) {
+    rgb[0] = Scale255(c, k);
+    rgb[1] = Scale255(m, k);
+    rgb[2] = Scale255(y, k);
+}
+
 // A file of more scans than this is refused: every scan of a progressive file passes over the
 // whole picture, so a few bytes a scan could keep the decoder busy for minutes. Encoders write a
 // dozen or so; the limit is far above any of them.
@@ -181,7 +190,7 @@ struct DecodeJob {
     // Only the header: its facts are filled in and nothing is decoded.
     bool HeaderOnly;
     int ImageWidth, ImageHeight;
-    bool GrayscaleFile, ProgressiveFile;
+    bool GrayscaleFile, ProgressiveFile, CmykFile;
     unsigned ScaleDenom;
     bool Smoothing, BestSpeed, Grayscale, Quantize;
     J_COLOR_SPACE ColorSpace; // of unquantised output: JCS_EXT_BGR or JCS_EXT_BGRX
@@ -189,6 +198,9 @@ struct DecodeJob {
     std::uint8_t* Rows;
     std::size_t Stride;
     int Width, Height;
+    // Room for a row of Width pixels of 4 bytes: a CMYK or YCCK file's row as libjpeg gives it,
+    // converted from there into Rows (unquantised output).
+    std::uint8_t* CmykRow;
     // Quantised output: the colour map, red, green, blue.
     int Colors;
     std::uint8_t Colormap[256][3];
@@ -229,6 +241,9 @@ bool RunDecode(DecodeJob* job) {
     job->ImageHeight = static_cast<int>(cinfo.image_height);
     job->GrayscaleFile = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     job->ProgressiveFile = cinfo.progressive_mode != 0;
+    // libjpeg takes the colour space from the Adobe marker's transform flag (2: YCCK, else CMYK)
+    // and turns YCCK into CMYK; no conversion of its own goes from CMYK to RGB or grey.
+    job->CmykFile = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (job->HeaderOnly) {
         jpeg_destroy_decompress(&cinfo);
         return true;
@@ -240,8 +255,11 @@ bool RunDecode(DecodeJob* job) {
     cinfo.buffered_image = FALSE; // a progressive file is decoded in one pass
     if (job->Grayscale || cinfo.jpeg_color_space == JCS_GRAYSCALE)
         cinfo.out_color_space = JCS_GRAYSCALE;
+    else if (job->CmykFile)
+        cinfo.out_color_space = JCS_CMYK; // quantised, by the one-pass quantiser: not 3 channels
     else
         cinfo.out_color_space = job->Quantize ? JCS_RGB : job->ColorSpace;
+    const bool convertCmyk = job->CmykFile && !job->Quantize;
     if (job->Quantize) {
         cinfo.quantize_colors = TRUE;
         cinfo.desired_number_of_colors = kJPEGColors;
@@ -258,13 +276,32 @@ bool RunDecode(DecodeJob* job) {
     if (job->Quantize) {
         job->Colors = cinfo.actual_number_of_colors;
         const bool grey = cinfo.out_color_components == 1;
-        for (int i = 0; i < job->Colors; ++i)
+        for (int i = 0; i < job->Colors; ++i) {
+            if (cinfo.out_color_space == JCS_CMYK) {
+                CmykToRgb(cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i],
+                          cinfo.colormap[3][i], job->Colormap[i]);
+                continue;
+            }
             for (int c = 0; c < 3; ++c) job->Colormap[i][c] = cinfo.colormap[grey ? 0 : c][i];
+        }
     }
     const bool clearFourth = !job->Quantize && cinfo.out_color_space == JCS_EXT_BGRX;
+    const int outBytes = job->ColorSpace == JCS_EXT_BGRX ? 4 : 3;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = job->Rows + job->Stride * cinfo.output_scanline;
+        std::uint8_t* const out = job->Rows + job->Stride * cinfo.output_scanline;
+        JSAMPROW row = convertCmyk ? job->CmykRow : out;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (convertCmyk)
+            for (int x = 0; x < job->Width; ++x) {
+                const std::uint8_t* k = row + 4 * x;
+                std::uint8_t rgb[3];
+                CmykToRgb(k[0], k[1], k[2], k[3], rgb);
+                std::uint8_t* px = out + outBytes * x;
+                px[0] = rgb[2];
+                px[1] = rgb[1];
+                px[2] = rgb[0];
+                if (outBytes == 4) px[3] = 0;
+            }
         if (clearFourth) // libjpeg fills it with 255; the device format keeps it 0
             for (int x = 0; x < job->Width; ++x) {
                 std::uint32_t v;
@@ -461,6 +498,8 @@ struct JpegDecoding {
         job.ColorSpace = out.BitsPerPixel() == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
         job.Rows = out.Bits();
         job.Stride = out.RowStride();
+        std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(out.Width()) * 4);
+        job.CmykRow = cmykRow.data();
         job.Width = out.Width();
         job.Height = out.Height();
         if (!RunDecode(&job)) ThrowJpegError(job.Code);

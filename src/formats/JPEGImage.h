@@ -11,11 +11,14 @@
 // Decoding: libjpeg with block smoothing and full size. When the pixel format is 8-bit or the
 // output is grey-scale (a grey-scale file, or grey-scale set), the output is quantised to 236
 // colours with Floyd-Steinberg dithering (libjpeg's two-pass quantiser for colour; libjpeg uses
-// its one-pass quantiser for a single grey channel) and the decoded bitmap is 8-bit with that
-// palette; otherwise it is 24-bit. Encoding: libjpeg's standard defaults (a JFIF file), the quality
-// with baseline quantisation tables, grey-scale output when set, the simple progressive script
-// when progressive encoding is set; rows go top row first. A picture of width or height 0 gives
-// no bytes at all.
+// its one-pass quantiser for a single grey channel and for the four of CMYK) and the decoded
+// bitmap is 8-bit with that palette; otherwise it is 24-bit. A CMYK or YCCK file (libjpeg tells
+// them apart by the Adobe marker's transform flag and turns YCCK into CMYK) is read as Adobe's
+// inverted CMYK, as djpeg reads every CMYK file: red is cyan's value times black's / 255, rounded,
+// and so on; grey-scale output of such a file is a libjpeg error (no conversion goes there).
+// Encoding: libjpeg's standard defaults (a JFIF file), the quality with baseline quantisation
+// tables, grey-scale output when set, the simple progressive script when progressive encoding is
+// set; rows go top row first. A picture of width or height 0 gives no bytes at all.
 //
 // Failures: a file of more than kMaxJPEGScans scans throws Error(kJPEGTooManyScansText) when it is
 // loaded, before anything is decoded; every fatal libjpeg error throws Error("JPEG error #N") with

@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         JpegFixture{"BaselineOn256ColourScreen", "baseline.jpg", "baseline.q236.ref.ppm", 8, true},
         JpegFixture{"GreyScale", "grey.jpg", "grey.q236.ref.pgm", 32, true},
         JpegFixture{"GreyScaleOn256ColourScreen", "grey.jpg", "grey.q236.ref.pgm", 8, true},
-        JpegFixture{"ImageMagickGreyScale", "im-grey.jpg", "im-grey.q236.ref.pgm", 32, true}),
+        JpegFixture{"ImageMagickGreyScale", "im-grey.jpg", "im-grey.q236.ref.pgm", 32, true},
+        JpegFixture{"Cmyk", "cmyk.jpg", "cmyk.ref.ppm", 32, false},
+        JpegFixture{"CmykProgressive", "cmyk-progressive.jpg", "cmyk-progressive.ref.ppm", 32,
+                    false},
+        JpegFixture{"Ycck", "ycck.jpg", "ycck.ref.ppm", 32, false},
+        JpegFixture{"CmykCutInItsData", "cmyk-cut.jpg", "cmyk-cut.ref.ppm", 32, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(JpegTest, HeaderTellsGreyScaleAndProgressive) {
@@ -312,6 +317,59 @@ TEST_F(JpegTest, FilesOfMoreScansThanTheLimitAreRefusedBeforeDecoding) {
 TEST_F(JpegTest, FileCutInItsDataOpensWholeAsLibjpegCompletesIt) {
     Bitmap opened = DecodePicture(FileKind::Jpeg, ReadData("jpeg/cut.jpg"));
     EXPECT_EQ(FirstDifference(opened, ReadPnm("jpeg/cut.ref.ppm")), "");
+}
+
+// The file without its Adobe marker (APP14): libjpeg then takes four channels for CMYK, and
+// their values as Adobe's inverted ones all the same, as djpeg does.
+TEST_F(JpegTest, CmykWithoutTheAdobeMarkerOpensAlike) {
+    std::vector<std::uint8_t> bytes = ReadData("jpeg/cmyk.jpg");
+    std::size_t i = 2;
+    bool removed = false;
+    while (i + 4 <= bytes.size() && bytes[i] == 0xFF && bytes[i + 1] != 0xDA) {
+        const std::size_t length = (std::size_t(bytes[i + 2]) << 8) | bytes[i + 3];
+        if (bytes[i + 1] == 0xEE) {
+            bytes.erase(bytes.begin() + std::ptrdiff_t(i),
+                        bytes.begin() + std::ptrdiff_t(i + 2 + length));
+            removed = true;
+            continue;
+        }
+        i += 2 + length;
+    }
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(FirstDifference(DecodePicture(FileKind::Jpeg, bytes), ReadPnm("jpeg/cmyk.ref.ppm")),
+              "");
+}
+
+// On a screen of 256 colours libjpeg quantises the four channels with its one-pass quantiser and
+// dithers; each palette colour is its CMYK entry turned into RGB, so the picture keeps the
+// colours of the true-colour one on average.
+TEST_F(JpegTest, CmykOn256ColourScreenIsQuantisedToItsColours) {
+    for (const char* name : {"cmyk", "ycck"}) {
+        SCOPED_TRACE(name);
+        const auto bytes = ReadData(std::string("jpeg/") + name + ".jpg");
+        const Pnm ref = ReadPnm(std::string("jpeg/") + name + ".ref.ppm");
+        TJPEGImage jpeg(DisplayFacts{8});
+        jpeg.LoadFromStream(bytes);
+        const Bitmap decoded = jpeg.Decode();
+        ASSERT_EQ(decoded.Format(), PixelFormat::Bit8);
+        EXPECT_LE(decoded.GetPalette().size(), std::size_t(kJPEGColors));
+        const Bitmap opened = DecodePicture(FileKind::Jpeg, bytes, DisplayFacts{8});
+        ASSERT_EQ(opened.Width(), ref.Width);
+        ASSERT_EQ(opened.Height(), ref.Height);
+        double sum[2][3] = {};
+        for (int y = 0; y < ref.Height; ++y)
+            for (int x = 0; x < ref.Width; ++x) {
+                ASSERT_EQ(opened.Pixel(x, y), decoded.Pixel(x, y));
+                const TColor c[2] = {opened.Pixel(x, y), ref.At(x, y)};
+                for (int k = 0; k < 2; ++k) {
+                    sum[k][0] += GetRValue(c[k]);
+                    sum[k][1] += GetGValue(c[k]);
+                    sum[k][2] += GetBValue(c[k]);
+                }
+            }
+        const double n = double(ref.Width) * ref.Height;
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(sum[0][ch] / n, sum[1][ch] / n, 6.0) << ch;
+    }
 }
 
 // A picture's bytes, or the text of the error that came instead.
