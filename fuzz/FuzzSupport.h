@@ -4,6 +4,7 @@
 #include "raster/Bitmap.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace rasto::fuzz {
 
@@ -15,6 +16,15 @@ inline void TouchEveryPixel(const Bitmap& picture) {
         for (int x = 0; x < picture.Width(); ++x) sum += picture.Pixel(x, y);
     volatile std::uint32_t keep = sum;
     (void)keep;
+}
+
+// Stops the run unless two pictures have the same size and colour at every pixel, whatever
+// their formats.
+inline void AbortUnlessSameColours(const Bitmap& a, const Bitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) std::abort();
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) std::abort();
 }
 
 } // namespace rasto::fuzz

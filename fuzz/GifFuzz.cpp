@@ -2,6 +2,7 @@
 // and what loads is the picture that the frame's whole indices draw. What loads is saved as GIF
 // again where it can be (up to 256 colours) and must read back the same, so the writer and the
 // reader are held to each other on every picture the fuzzer finds.
+#include "FuzzSupport.h"
 #include "document/Files.h"
 #include "formats/GIFImage.h"
 #include "raster/Bitmap.h"
@@ -31,14 +32,11 @@ void ReadsBack(const rasto::Bitmap& picture) {
         return; // more than 256 colours, or an index past a short palette
     }
     rasto::Bitmap again = rasto::DecodePicture(rasto::FileKind::Gif, file);
-    if (again.Width() != picture.Width() || again.Height() != picture.Height()) std::abort();
     if (picture.Format() == again.Format()) {
         if (!rasto::SamePicture(again, picture)) std::abort();
         return;
     }
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x)
-            if (again.Pixel(x, y) != picture.Pixel(x, y)) std::abort();
+    rasto::fuzz::AbortUnlessSameColours(again, picture);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "formats/GIFImage.h"
 #include "formats/JPEGImage.h"
+#include "formats/PNGImage.h"
 #include "formats/Pcxctrl.h"
 #include "raster/Error.h"
+
+#include <algorithm>
 
 namespace rasto {
 
@@ -34,12 +37,17 @@ bool MayStartGif(std::span<const std::uint8_t> b) {
     };
     return gifAt(0) || gifAt(4); // the signature may follow 4 other bytes
 }
+bool MayStartPng(std::span<const std::uint8_t> b) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return b.size() >= 8 && std::equal(kSignature, kSignature + 8, b.begin());
+}
 
 constexpr FileExtensionInfo kGifExtensions[] = {{".GIF", "GIF Image  (*.gif)"}};
 constexpr FileExtensionInfo kPcxExtensions[] = {{".PCX", "PCX Files  (*.pcx)"}};
 constexpr FileExtensionInfo kJpegExtensions[] = {
     {".JPG", "JPEG Image File (*.jpg)"}, {".JPEG", "JPEG Image File (*.jpeg)"}, {".JPE", nullptr}};
 constexpr FileExtensionInfo kBmpExtensions[] = {{".BMP", "Bitmaps (*.bmp)"}};
+constexpr FileExtensionInfo kPngExtensions[] = {{".PNG", "PNG Image (*.png)"}};
 
 // There is no PCX writer: a ".pcx" name holds BMP data.
 const FileKindInfo kFileKinds[] = {
@@ -47,6 +55,7 @@ const FileKindInfo kFileKinds[] = {
     {FileKind::Pcx, kPcxExtensions, DecodePcx, EncodeBmp, MayStartPcx, false},
     {FileKind::Jpeg, kJpegExtensions, DecodeJpeg, EncodeJpeg, MayStartJpeg, false},
     {FileKind::Bmp, kBmpExtensions, DecodeBmp, EncodeBmp, MayStartBmp, true},
+    {FileKind::Png, kPngExtensions, DecodePng, EncodePng, MayStartPng, false},
 };
 
 // "*.gif" of ".GIF".

@@ -8,7 +8,8 @@
 //   ".PCX"                   PCX read (a BMP stream is accepted too); saved as BMP data
 //   ".JPG", ".JPEG", ".JPE"  JPEG (".JPE" has no dialog entry; it opens when typed)
 //   ".BMP"                   the bitmap's own BMP reader and writer; the picture keeps its format
-// JPEG, GIF and PCX pictures open in the device format, drawn over white.
+//   ".PNG"                   PNG
+// JPEG, GIF, PCX and PNG pictures open in the device format, drawn over white.
 #pragma once
 
 #include "formats/Codec.h"
@@ -21,7 +22,7 @@
 
 namespace rasto {
 
-enum class FileKind { None, Bmp, Jpeg, Gif, Pcx };
+enum class FileKind { None, Bmp, Jpeg, Gif, Pcx, Png };
 
 struct FileExtensionInfo {
     const char* Extension;  // upper case, with its dot: ".JPG"

@@ -47,12 +47,13 @@ protected:
 TEST_F(FileCommandsTest, DialogsOfferTheirFilters) {
     Dialogs.OpenNames = {std::nullopt};
     Form->ToolButton3Click();
-    EXPECT_EQ(Dialogs.OpenFilters,
-              (QStringList{
-                  QStringLiteral("All (*.gif;*.pcx;*.jpg;*.jpeg;*.bmp)"),
-                  QStringLiteral("GIF Image  (*.gif)"), QStringLiteral("PCX Files  (*.pcx)"),
-                  QStringLiteral("JPEG Image File (*.jpg)"),
-                  QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)")}));
+    EXPECT_EQ(
+        Dialogs.OpenFilters,
+        (QStringList{QStringLiteral("All (*.gif;*.pcx;*.jpg;*.jpeg;*.bmp;*.png)"),
+                     QStringLiteral("GIF Image  (*.gif)"), QStringLiteral("PCX Files  (*.pcx)"),
+                     QStringLiteral("JPEG Image File (*.jpg)"),
+                     QStringLiteral("JPEG Image File (*.jpeg)"), QStringLiteral("Bitmaps (*.bmp)"),
+                     QStringLiteral("PNG Image (*.png)")}));
     EXPECT_EQ(Form->DocumentCount(), 0); // cancelled: nothing made
 
     New(2, 2);
@@ -174,7 +175,7 @@ TEST_F(FileCommandsTest, SaveUnderAnUnknownExtensionFailsAndLosesTheName) {
     New(2, 2);
     TChild* d = New(2, 2);
     const QString path = Path("a.bmp");
-    Dialogs.SaveNames = {path, Path("b.png")};
+    Dialogs.SaveNames = {path, Path("b.tif")};
     Form->Zapiszjako1Click(Active());
     ASSERT_EQ(d->windowTitle(), path);
     Form->Zapiszjako1Click(Active());
@@ -182,7 +183,7 @@ TEST_F(FileCommandsTest, SaveUnderAnUnknownExtensionFailsAndLosesTheName) {
     EXPECT_TRUE(d->Modified);
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
     EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Nie można zapisać pliku."));
-    EXPECT_FALSE(QFile::exists(Path("b.png")));
+    EXPECT_FALSE(QFile::exists(Path("b.tif")));
     EXPECT_TRUE(QFile::exists(path)); // the earlier file is untouched
 }
 

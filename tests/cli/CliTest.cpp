@@ -154,7 +154,7 @@ TEST_F(CliTest, ConvertKeepsPixelsAndFormatOfEveryBmpKind) {
 }
 
 TEST_F(CliTest, FailedSaveLeavesTheExistingFileAndNoScratchFiles) {
-    std::string out = Out("keep.png");
+    std::string out = Out("keep.tif");
     {
         FILE* f = std::fopen(out.c_str(), "wb");
         std::fputs("precious", f);

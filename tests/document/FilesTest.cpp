@@ -51,7 +51,8 @@ TEST(FileKinds, TheExtensionAloneChoosesTheKind) {
         {"photo.Jpe", FileKind::Jpeg},    {"photo.jpeg", FileKind::Jpeg},
         {"photo.jfif", FileKind::None},   {"a.GIF", FileKind::Gif},
         {"a.pcx", FileKind::Pcx},         {"/tmp/x.y/a.bmp", FileKind::Bmp},
-        {"a.bmp.png", FileKind::None},    {"no extension", FileKind::None},
+        {"a.bmp.tif", FileKind::None},    {"no extension", FileKind::None},
+        {"shot.PNG", FileKind::Png},      {"a.png.bmp", FileKind::Bmp},
         {"dir.bmp/name", FileKind::None}, {"dir.bmp\\name", FileKind::None},
         {"c.bmp:stream", FileKind::None}, {".bmp", FileKind::Bmp},
     };
@@ -78,11 +79,11 @@ TEST(FileKinds, EveryExtensionOfARowLeadsBackToIt) {
 }
 
 TEST(FileKinds, DialogEntriesComeFromTheTable) {
-    const std::vector<std::string> save = {"GIF Image  (*.gif)", "PCX Files  (*.pcx)",
+    const std::vector<std::string> save = {"GIF Image  (*.gif)",      "PCX Files  (*.pcx)",
                                            "JPEG Image File (*.jpg)", "JPEG Image File (*.jpeg)",
-                                           "Bitmaps (*.bmp)"};
+                                           "Bitmaps (*.bmp)",         "PNG Image (*.png)"};
     EXPECT_EQ(SaveFilters(), save);
-    std::vector<std::string> open = {"All (*.gif;*.pcx;*.jpg;*.jpeg;*.bmp)"};
+    std::vector<std::string> open = {"All (*.gif;*.pcx;*.jpg;*.jpeg;*.bmp;*.png)"};
     open.insert(open.end(), save.begin(), save.end());
     EXPECT_EQ(OpenFilters(), open);
     EXPECT_EQ(SaveFilters().at(static_cast<std::size_t>(DefaultSaveFilter())), "Bitmaps (*.bmp)");
@@ -174,11 +175,8 @@ TEST(OpenPicture, AFileThatIsNoPictureIsRefusedOnItsFirstBytes) {
     struct Case {
         const char* Name;
         std::uint64_t Size;
-    } cases[] = {{"zeros.bmp", 256u << 20},
-                 {"zeros.pcx", 256u << 20},
-                 {"zeros.gif", 256u << 20},
-                 {"zeros.jpg", 256u << 20},
-                 {"huge.bmp", 3ull << 30}};
+    } cases[] = {{"zeros.bmp", 256u << 20}, {"zeros.pcx", 256u << 20}, {"zeros.gif", 256u << 20},
+                 {"zeros.jpg", 256u << 20}, {"zeros.png", 256u << 20}, {"huge.bmp", 3ull << 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string path = dir / c.Name;

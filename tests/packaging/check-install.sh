@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what a desktop needs: both programs, the
-# desktop entry (valid, opening files, for BMP, JPEG, GIF and PCX) and the icon at every size.
+# desktop entry (valid, opening files, for BMP, JPEG, GIF, PCX and PNG) and the icon at every size.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -21,7 +21,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -x "$prefix/bin/rasto" ] || { echo "bin/rasto is not executable"; status=1; }
 entry="$prefix/share/applications/rasto.desktop"
-for mime in image/bmp image/jpeg image/gif image/x-pcx; do
+for mime in image/bmp image/jpeg image/gif image/x-pcx image/png; do
     grep -q "^MimeType=.*$mime;" "$entry" || { echo "no $mime in MimeType"; status=1; }
 done
 grep -q '^Exec=rasto %F$' "$entry" || { echo "Exec does not pass the files"; status=1; }

@@ -1,0 +1,53 @@
+// The PNG reader as File > Open uses it: any input either loads within the limits or throws Error.
+// What loads is saved as PNG again and must read back the same, so the writer and the reader are
+// held to each other on every picture the fuzzer finds; an 8-bit copy of it goes through the
+// palette writer too.
+#include "FuzzSupport.h"
+#include "document/Files.h"
+#include "raster/Error.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+namespace {
+
+// The size IHDR claims, where it stands in a PNG; 0 when the input is too short to say.
+std::uint64_t ClaimedPixels(std::span<const std::uint8_t> b) {
+    if (b.size() < 24) return 0;
+    auto u32 = [b](std::size_t at) {
+        return (std::uint64_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+    };
+    return u32(16) * u32(20);
+}
+
+void ReadsBack(const rasto::Bitmap& picture) {
+    rasto::fuzz::AbortUnlessSameColours(
+        rasto::DecodePicture(rasto::FileKind::Png,
+                             rasto::EncodePicture(rasto::FileKind::Png, picture)),
+        picture);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::span<const std::uint8_t> bytes(data, size);
+    // Pictures of millions of pixels in a tiny file are legal (a file cut after its header opens
+    // white) and only slow the search down; the tests cover them.
+    if (ClaimedPixels(bytes) > (1u << 18)) return 0;
+    rasto::Bitmap picture;
+    try {
+        picture = rasto::DecodePicture(rasto::FileKind::Png, bytes);
+    } catch (const rasto::Error&) {
+        return 0;
+    }
+    rasto::fuzz::TouchEveryPixel(picture);
+    if (picture.Empty()) std::abort(); // a PNG has pixels
+    ReadsBack(picture);
+    if (std::uint64_t(picture.Width()) * picture.Height() <= 65536) {
+        rasto::Bitmap indexed = picture;
+        indexed.SetPixelFormat(rasto::PixelFormat::Bit8);
+        ReadsBack(indexed);
+    }
+    return 0;
+}
