@@ -2,6 +2,11 @@
 // image, and the whole Copy and Paste commands, beside a plain copy of the picture's bytes.
 // Each row also shows its peak memory (VmHWM), counted from what was resident once its picture
 // was made.
+//
+// Then what another program's paste of a Copy costs, for a 12-megapixel picture smooth or with a
+// photograph's grain: the copy's image/png and image/bmp made as they are asked for, and, on a
+// real X display (QT_QPA_PLATFORM=xcb), `xclip -o -t image/png` reading the copy, beside
+// netpbm's `pnmtopng -compression 1` of the same picture (a PPM file) in the same run.
 #include "BenchSupport.h"
 #include "app/ChildU.h"
 #include "app/MainWindow.h"
@@ -9,7 +14,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 
 using namespace rasto;
 
@@ -80,6 +97,103 @@ void BM_PasteCommand(benchmark::State& state) {
     Finish(state, size);
 }
 
+// 4000 x 3000: the smooth photo, or with grain of up to 8 levels a channel, which compresses as
+// a camera's picture does.
+Bitmap ServedPicture(const benchmark::State& state) {
+    Bitmap picture = bench::Photo(4000, 3000, PixelFormat::Device);
+    if (state.range(0)) {
+        std::mt19937 random(1);
+        for (std::size_t i = 0; i < picture.ByteSize(); ++i)
+            picture.Bits()[i] = static_cast<std::uint8_t>(picture.Bits()[i] + (random() & 7));
+    }
+    return picture;
+}
+
+// The document window of a Copy of the picture, the copy on the clipboard.
+struct CopiedPicture {
+    TForm1 Form;
+    TChild* Child;
+    explicit CopiedPicture(const Bitmap& picture) : Child(Form.NewPicture(1, 1, 4, clWhite)) {
+        Child->Picture().Assign(picture);
+        Form.ToolButton19Click(*Child);
+    }
+    ~CopiedPicture() { Child->Modified = false; }
+};
+
+void ServeType(benchmark::State& state, const char* type) {
+    CopiedPicture copied(ServedPicture(state));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    std::size_t size = 0;
+    bench::ResetPeak();
+    for (auto _ : state)
+        size = static_cast<std::size_t>(data->data(QString::fromLatin1(type)).size());
+    Finish(state, QSize(4000, 3000));
+    state.counters["bytes"] = static_cast<double>(size);
+}
+
+void BM_CopyServesPng(benchmark::State& state) {
+    ServeType(state, "image/png");
+}
+
+void BM_CopyServesBmp(benchmark::State& state) {
+    ServeType(state, "image/bmp");
+}
+
+// The same picture as a PPM file, and `pnmtopng -compression 1` of it into /dev/null.
+void BM_PnmToPngFast(benchmark::State& state) {
+    const Bitmap picture = ServedPicture(state);
+    const std::string ppm = (std::filesystem::temp_directory_path() /
+                             ("rasto-clip-bench-" + std::to_string(::getpid()) + ".ppm"))
+                                .string();
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << picture.Width() << ' ' << picture.Height() << "\n255\n";
+        std::vector<char> row(static_cast<std::size_t>(picture.Width()) * 3);
+        for (int y = 0; y < picture.Height(); ++y) {
+            const std::uint8_t* in = picture.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    row[static_cast<std::size_t>(x * 3 + c)] = static_cast<char>(in[x * 4 + 2 - c]);
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+    }
+    const std::string command = "pnmtopng -compression 1 " + ppm + " > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("pnmtopng failed (netpbm installed?)");
+            break;
+        }
+    std::filesystem::remove(ppm);
+}
+
+// Another program reading the copy as PNG through a real X server: the editor answers from its
+// event loop while xclip reads.
+void BM_XclipReadsPng(benchmark::State& state) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs a real X display (QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    CopiedPicture copied(ServedPicture(state));
+    QApplication::processEvents();
+    bench::ResetPeak();
+    for (auto _ : state) {
+        QProcess xclip;
+        xclip.setStandardOutputFile(QStringLiteral("/dev/null"));
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                     QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("image/png")});
+        if (!xclip.waitForStarted()) {
+            state.SkipWithError("xclip did not start");
+            break;
+        }
+        while (xclip.state() != QProcess::NotRunning) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            xclip.waitForFinished(1);
+        }
+    }
+    Finish(state, QSize(4000, 3000));
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainCopy)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
@@ -87,3 +201,17 @@ BENCHMARK(BM_PictureToClipboardImage)->Arg(12)->Arg(48)->Unit(benchmark::kMillis
 BENCHMARK(BM_ClipboardImageToPicture)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyCommand)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteCommand)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyServesPng)->ArgName("grain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyServesBmp)->ArgName("grain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XclipReadsPng)
+    ->ArgName("grain")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PnmToPngFast)
+    ->ArgName("grain")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

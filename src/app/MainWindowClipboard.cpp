@@ -1,11 +1,12 @@
 // TForm1: Copy, Cut and Paste of the whole picture through the system clipboard.
 //
-// The clipboard gets the picture's colours as a Qt image; Qt offers it to other programs in every
-// image type it writes (image/png, image/bmp, ...), encoded only when one of them asks. Paste
-// takes an image of any type Qt reads, from this program or another one.
+// The clipboard gets the clipboard bitmap itself (PictureMimeData): image/png, image/bmp and the
+// other image types Qt writes are made from it only when another program asks. Paste takes an
+// image of any type Qt reads, from this program or another one.
 #include "MainWindow.h"
 
 #include "ChildU.h"
+#include "ui/PictureMimeData.h"
 #include "ui/TrueColorImage.h"
 
 #include <QApplication>
@@ -16,15 +17,13 @@ namespace rasto {
 
 namespace {
 
-// ClipBitmap takes a copy of the picture, which then replaces the clipboard's contents.
-void CopyToClipboard(Bitmap& clipBitmap, const Bitmap& picture) {
-    // The clipboard's last picture goes before the new one is made: a copy of a large photo
-    // then holds one clipboard image, not two.
+// ClipBitmap takes a copy of the picture, which then replaces the clipboard's contents: the copy
+// is all a Copy keeps beside the picture.
+void CopyToClipboard(Bitmap& clipBitmap, const Bitmap& picture, const QObject& owner) {
+    // The clipboard's last data go before the bitmap they serve changes.
     QApplication::clipboard()->clear();
     clipBitmap.Assign(picture);
-    auto* data = new QMimeData;
-    data->setImageData(RgbImage(clipBitmap));
-    QApplication::clipboard()->setMimeData(data);
+    QApplication::clipboard()->setMimeData(new PictureMimeData(clipBitmap, owner));
 }
 
 // The clipboard's picture in the device format; empty when it holds none or one of no size.
@@ -38,12 +37,12 @@ Bitmap ClipboardPicture() {
 } // namespace
 
 void TForm1::ToolButton19Click(TChild& child) {
-    Guarded([&] { CopyToClipboard(FClipBitmap, child.Picture()); });
+    Guarded([&] { CopyToClipboard(FClipBitmap, child.Picture(), *this); });
 }
 
 void TForm1::ToolButton47Click(TChild& child) {
     Guarded([&] {
-        CopyToClipboard(FClipBitmap, child.Picture());
+        CopyToClipboard(FClipBitmap, child.Picture(), *this);
         // White in the picture's own format (the palette colour nearest to white), with no undo
         // snapshot: Undo goes back past the cut to the last command that took one.
         FillBitmap(child.Picture(), clWhite);

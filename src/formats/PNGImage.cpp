@@ -255,10 +255,10 @@ Bitmap DecodePng(const ByteSource& source, const DisplayFacts&) {
 }
 
 void EncodePng(const Bitmap& picture, ByteSink& out) {
-    EncodePng(picture, out, kPngFileLevel);
+    EncodePng(picture, out, PngEffort::File);
 }
 
-void EncodePng(const Bitmap& picture, ByteSink& out, int level) {
+void EncodePng(const Bitmap& picture, ByteSink& out, PngEffort effort) {
     if (picture.Empty()) throw Error(kPngEmptyText);
     const Context ctx = NewContext(SPNG_CTX_ENCODER);
     PngOutput output{out, {}};
@@ -282,7 +282,11 @@ void EncodePng(const Bitmap& picture, ByteSink& out, int level) {
         }
         output.Check(spng_set_plte(ctx.get(), &plte));
     }
-    output.Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level));
+    const bool fast = effort == PngEffort::Fast;
+    output.Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, fast ? 1 : 6));
+    // Choosing a row's filter costs more than level 1's compression of a smooth picture.
+    if (fast && !indexed)
+        output.Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB));
     output.Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
                                    SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     const std::size_t rowBytes =

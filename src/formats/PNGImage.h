@@ -21,9 +21,11 @@
 // EncodePng: 1, 4 and 8-bit pictures as palette PNGs of that depth, their rows as they stand and
 // the picture's palette as PLTE, padded with black to 2^bits entries (an index past a palette
 // reads black); 15, 16, 24, 32-bit and device pictures as 8-bit RGB, a row at a time converted
-// from the picture (15 and 16 bits widened as the picture's colours read). libspng's adaptive
-// filters, zlib at `level` (0 none .. 9 smallest). A picture of width or height 0 throws
-// Error(kPngEmptyText) before anything is handed out.
+// from the picture (15 and 16 bits widened as the picture's colours read). A saved file gets
+// zlib's level 6 and, for each RGB row, the filter libspng finds best of all five; the fast way
+// (the clipboard's) zlib's level 1 and the Sub filter on every RGB row, several times quicker and
+// a few per cent larger (palette rows are left unfiltered either way, as libspng does). A
+// picture of width or height 0 throws Error(kPngEmptyText) before anything is handed out.
 #pragma once
 
 #include "Codec.h"
@@ -37,14 +39,12 @@ namespace rasto {
 inline constexpr const char* kPngEmptyText = "PNG image has no pixels";
 // The file's bytes read at a time by the decoder.
 inline constexpr std::size_t kPngWindowBytes = 64 * 1024;
-// zlib's levels: what a saved file gets, and what is quickest while still compressing.
-inline constexpr int kPngFileLevel = 6;
-inline constexpr int kPngFastLevel = 1;
+enum class PngEffort { File, Fast };
 
 // A ".png" file as a document opens it. Throws Error("PNG error #N") or Error("Out of memory").
 Bitmap DecodePng(const ByteSource& source, const DisplayFacts& display);
-// A ".png" file as Save writes it: EncodePng at kPngFileLevel.
+// A ".png" file as Save writes it: PngEffort::File.
 void EncodePng(const Bitmap& picture, ByteSink& out);
-void EncodePng(const Bitmap& picture, ByteSink& out, int level);
+void EncodePng(const Bitmap& picture, ByteSink& out, PngEffort effort);
 
 } // namespace rasto

@@ -632,20 +632,27 @@ TEST(PngSave, AnEmptyPictureIsRefusedBeforeAnyByte) {
     }
 }
 
-// The fast level compresses less and gives the same pixels; a sink that fails ends the save
-// with its own error.
+// The fast way compresses at zlib's fastest and gives the same pixels, also of palette pictures;
+// a sink that fails ends the save with its own error.
 TEST(PngSave, LevelsAndFailingSinks) {
     const Bitmap picture = Noise({"", PixelFormat::Bit24, 0, 8, 2}, 200, 100);
     Bitmap smooth(200, 100, PixelFormat::Device);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) smooth.SetPixel(x, y, RGB(x, y, (x * y) & 0xFF));
-    Bytes fast, best;
-    BufferSink fastSink(fast), bestSink(best);
-    EncodePng(smooth, fastSink, kPngFastLevel);
-    EncodePng(smooth, bestSink, 9);
-    EXPECT_LT(best.size(), fast.size());
-    EXPECT_TRUE(
-        SamePicture(DecodePicture(FileKind::Png, fast), DecodePicture(FileKind::Png, best)));
+    Bitmap smooth8 = smooth;
+    smooth8.SetPixelFormat(PixelFormat::Bit8);
+    for (const Bitmap* p : {&smooth, &smooth8}) {
+        Bytes fast, file;
+        BufferSink fastSink(fast), fileSink(file);
+        EncodePng(*p, fastSink, PngEffort::Fast);
+        EncodePng(*p, fileSink, PngEffort::File);
+        // zlib's header tells its level: the fastest (0) for level 1, the default (2) for 6.
+        EXPECT_EQ(fast[ChunkAt(fast, "IDAT") + 9] >> 6, 0);
+        EXPECT_EQ(file[ChunkAt(file, "IDAT") + 9] >> 6, 2);
+        EXPECT_TRUE(
+            SamePicture(DecodePicture(FileKind::Png, fast), DecodePicture(FileKind::Png, file)));
+        EXPECT_EQ(file, EncodePicture(FileKind::Png, *p));
+    }
     std::size_t taken = 0;
     FunctionSink failing([&taken](const std::uint8_t*, std::size_t n) {
         taken += n;
