@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace rasto::bench {
@@ -36,6 +40,57 @@ inline Bitmap Photo(int width, int height, PixelFormat format) {
     }
     bmp.SetPixelFormat(format);
     return bmp;
+}
+
+// Photo() in the device format with a camera's grain of up to 8 levels a channel, which compresses
+// as a photograph does.
+inline Bitmap GrainyPhoto(int width, int height) {
+    Bitmap picture = Photo(width, height, PixelFormat::Device);
+    std::mt19937 random(1);
+    for (std::size_t i = 0; i < picture.ByteSize(); ++i)
+        picture.Bits()[i] = static_cast<std::uint8_t>(picture.Bits()[i] + (random() & 7));
+    return picture;
+}
+
+// A picture of a 32-bit layout (device, Bit32) as a binary PPM file, for the netpbm baselines.
+inline void WritePpm(const Bitmap& picture, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << picture.Width() << ' ' << picture.Height() << "\n255\n";
+    std::vector<char> row(static_cast<std::size_t>(picture.Width()) * 3);
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* in = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                row[static_cast<std::size_t>(x * 3 + c)] = static_cast<char>(in[x * 4 + 2 - c]);
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+}
+
+// Runs `command` through /bin/sh under GNU time and waits for it: its peak memory (VmHWM) in kB,
+// or -1 when it did not run or failed. (A child's own count would start from this process's
+// peak: a spawned process keeps the peak of the memory it was started in.)
+inline long RunTool(const std::string& command) {
+    char report[] = "/tmp/rasto-bench-peak-XXXXXX";
+    const int fd = mkstemp(report);
+    if (fd < 0) return -1;
+    ::close(fd);
+    const std::string timed =
+        "/usr/bin/time -f %M -o " + std::string(report) + " sh -c '" + command + "'";
+    long peak = -1;
+    if (std::system(timed.c_str()) == 0) std::ifstream(report) >> peak;
+    std::remove(report);
+    return peak;
+}
+
+// Runs `command` each pass, a process a pass; the row shows the tool's own peak memory.
+inline void TimeTool(benchmark::State& state, const std::string& command) {
+    long peak = 0;
+    for (auto _ : state)
+        if ((peak = RunTool(command)) < 0) {
+            state.SkipWithError(("failed: " + command).c_str());
+            break;
+        }
+    state.counters["VmHWM_MB"] = static_cast<double>(peak) / 1024;
 }
 
 // A PCX file of an 8-bit or 4-bit picture, written the usual way: runs of equal bytes, literals

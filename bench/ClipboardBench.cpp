@@ -21,11 +21,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 using namespace rasto;
@@ -97,16 +93,10 @@ void BM_PasteCommand(benchmark::State& state) {
     Finish(state, size);
 }
 
-// 4000 x 3000: the smooth photo, or with grain of up to 8 levels a channel, which compresses as
-// a camera's picture does.
+// 4000 x 3000: the smooth photo, or with a photograph's grain.
 Bitmap ServedPicture(const benchmark::State& state) {
-    Bitmap picture = bench::Photo(4000, 3000, PixelFormat::Device);
-    if (state.range(0)) {
-        std::mt19937 random(1);
-        for (std::size_t i = 0; i < picture.ByteSize(); ++i)
-            picture.Bits()[i] = static_cast<std::uint8_t>(picture.Bits()[i] + (random() & 7));
-    }
-    return picture;
+    return state.range(0) ? bench::GrainyPhoto(4000, 3000)
+                          : bench::Photo(4000, 3000, PixelFormat::Device);
 }
 
 // The document window of a Copy of the picture, the copy on the clipboard.
@@ -145,24 +135,9 @@ void BM_PnmToPngFast(benchmark::State& state) {
     const std::string ppm = (std::filesystem::temp_directory_path() /
                              ("rasto-clip-bench-" + std::to_string(::getpid()) + ".ppm"))
                                 .string();
-    {
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << picture.Width() << ' ' << picture.Height() << "\n255\n";
-        std::vector<char> row(static_cast<std::size_t>(picture.Width()) * 3);
-        for (int y = 0; y < picture.Height(); ++y) {
-            const std::uint8_t* in = picture.ScanLine(y);
-            for (int x = 0; x < picture.Width(); ++x)
-                for (int c = 0; c < 3; ++c)
-                    row[static_cast<std::size_t>(x * 3 + c)] = static_cast<char>(in[x * 4 + 2 - c]);
-            out.write(row.data(), static_cast<std::streamsize>(row.size()));
-        }
-    }
-    const std::string command = "pnmtopng -compression 1 " + ppm + " > /dev/null";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("pnmtopng failed (netpbm installed?)");
-            break;
-        }
+    bench::WritePpm(picture, ppm);
+    const std::string command = "exec pnmtopng -compression 1 " + ppm + " > /dev/null";
+    bench::TimeTool(state, command);
     std::filesystem::remove(ppm);
 }
 

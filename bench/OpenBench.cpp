@@ -33,7 +33,8 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"photo.jpg", PixelFormat::Bit24, false}, {"photo.bmp", PixelFormat::Bit24, false},
     {"photo.gif", PixelFormat::Bit24, false}, {"photo.pcx", PixelFormat::Bit8, true},
-    {"photo16.pcx", PixelFormat::Bit4, true}, {"bmpdata.pcx", PixelFormat::Bit24, false}};
+    {"photo16.pcx", PixelFormat::Bit4, true}, {"bmpdata.pcx", PixelFormat::Bit24, false},
+    {"photo.png", PixelFormat::Bit24, false}};
 
 struct Files {
     fs::path Dir;

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ ninja-build make pkg-config qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation xvfb xauth
           qt6-translations-l10n xclip poppler-utils libcups2-dev libspng-dev
-          netpbm # pnmtopng and pngtopnm: the baselines of the PNG benchmarks
+          netpbm time # pnmtopng and pngtopnm, timed: the baselines of the PNG benchmarks
           libjpeg-turbo-progs # cjpeg: the baseline of the JPEG optimizer's benchmark
           xdotool x11-apps desktop-file-utils # the end-to-end and install tests (x11-apps: xwd)
           cups-daemon cups-client # the print tests' private print server and lpadmin
