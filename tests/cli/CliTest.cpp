@@ -70,6 +70,7 @@ const LineCase kInfoCases[] = {
     {"bmp555", "info {data}/raster/data/rgb555.bmp", 0, "13 7 15\n"},
     {"bmp32", "info {data}/raster/data/argb32.bmp", 0, "13 7 32\n"},
     {"bmp_core_header", "info {data}/raster/data/os2pal8.bmp", 0, "13 7 8\n"},
+    {"png", "info {data}/formats/data/png/rgba16-interlaced.png", 0, "23 17 device\n"},
     {"not_a_bmp", "info {data}/raster/data/source.ppm", 1, "Nie można otworzyć pliku.\n"},
     {"unknown_extension", "info {data}/raster/data/README.md", 1, "Nie można otworzyć pliku.\n"},
     {"missing_file", "info {data}/no-such.bmp", 1, "Nie można otworzyć pliku.\n"},
@@ -148,6 +149,19 @@ TEST_F(CliTest, ConvertKeepsPixelsAndFormatOfEveryBmpKind) {
         ASSERT_EQ(r.Status, 0) << name << ": " << r.Output;
         Bitmap a = OpenPicture(in), b = OpenPicture(Out("out.bmp"));
         EXPECT_EQ(b.Format(), a.Format()) << name;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(b.Pixel(x, y), a.Pixel(x, y)) << name;
+    }
+}
+
+// PNG by its extension, both ways: a BMP of each palette kind to PNG and back keeps its colours.
+TEST_F(CliTest, ConvertReadsAndWritesPng) {
+    for (const char* name : {"rgb24.bmp", "pal8.bmp", "pal4.bmp", "mono1.bmp", "rgb565.bmp"}) {
+        const std::string in = Data(std::string("raster/data/") + name);
+        ASSERT_EQ(RunCli("convert " + in + " " + Out("out.png")).Status, 0) << name;
+        ASSERT_EQ(RunCli("convert " + Out("out.png") + " " + Out("back.bmp")).Status, 0) << name;
+        EXPECT_EQ(OpenPicture(Out("out.png")).Format(), PixelFormat::Device) << name;
+        const Bitmap a = OpenPicture(in), b = OpenPicture(Out("back.bmp"));
         for (int y = 0; y < a.Height(); ++y)
             for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(b.Pixel(x, y), a.Pixel(x, y)) << name;
     }
