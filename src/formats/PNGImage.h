@@ -2,7 +2,8 @@
 //
 // DecodePng opens every kind of PNG (grey of 1, 2, 4, 8 and 16 bits, palette of 1 to 8 bits, RGB
 // of 8 and 16, grey and RGB with alpha, Adam7 interlaced, tRNS) into the device format drawn over
-// white, as a GIF's transparent pixels are: each channel of a pixel of alpha a becomes
+// white, on every screen alike (no dithering for few colours), as a GIF's transparent pixels are
+// drawn: each channel of a pixel of alpha a becomes
 //     c x a / 255 + (255 - a)      rounded to the nearest (a half cannot occur),
 // so an alpha of 0 leaves white and one of 255 the colour. A 16-bit sample, alpha too, first
 // becomes 8 bits by rounding, (v + 128) / 257. Of the ancillary chunks only tRNS reaches libspng;
