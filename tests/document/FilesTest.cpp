@@ -321,6 +321,7 @@ TEST(SavePicture, APictureWithNoPixelsOpensAgainOrIsRefused) {
         {FileKind::Pcx, true, 0},
         {FileKind::Gif, true, -1},
         {FileKind::Jpeg, false, -1},
+        {FileKind::Png, false, -1},
     };
     const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
     for (const FileKindInfo& row : FileKinds())
@@ -352,14 +353,14 @@ TEST(SavePicture, APictureWithNoPixelsOpensAgainOrIsRefused) {
         }
 }
 
-// Saving as GIF or JPEG works from the picture itself, a row or a band at a time: under a limit
-// of the address space 16 MB above what the picture and the program take, a 6000 x 4000 4-bit
-// picture (12 MB) saves, although one byte a pixel (24 MB) or 24 bits a pixel (72 MB) of it would
-// not fit. Run in a child process, which the limit binds alone.
-TEST(EncodePicture, GifAndJpegNeedNoCopyOfThePicture) {
+// Saving as GIF, JPEG or PNG works from the picture itself, a row or a band at a time: under a
+// limit of the address space 16 MB above what the picture and the program take, a 6000 x 4000
+// 4-bit picture (12 MB) saves, although one byte a pixel (24 MB) or 24 bits a pixel (72 MB) of it
+// would not fit. Run in a child process, which the limit binds alone.
+TEST(EncodePicture, GifJpegAndPngNeedNoCopyOfThePicture) {
     if (!RASTO_ADDRESS_LIMITS) GTEST_SKIP() << "no limit of the address space here";
-    for (FileKind kind : {FileKind::Gif, FileKind::Jpeg}) {
-        SCOPED_TRACE(kind == FileKind::Gif ? "GIF" : "JPEG");
+    for (FileKind kind : {FileKind::Gif, FileKind::Jpeg, FileKind::Png}) {
+        SCOPED_TRACE(FileKindRow(kind).Extensions.front().Extension);
         const int status = rasto::test::ExitStatusInChild([kind] {
             // Bands of 100 rows in turn of two colours: a small file of either kind.
             auto bands = [](int width, int height) {
