@@ -1,5 +1,6 @@
 #include "FileLikeSource.h"
 #include "FormatTestSupport.h"
+#include "support/AddressLimit.h"
 
 #include "document/Files.h"
 #include "formats/PNGImage.h"
@@ -181,6 +182,18 @@ std::size_t ChunkAt(const Bytes& f, const char* type) {
         i += 12 + ((std::size_t(f[i]) << 24) | (f[i + 1] << 16) | (f[i + 2] << 8) | f[i + 3]);
     }
     return std::string::npos;
+}
+
+// Smooth colours with a little noise: a file of a few megabytes.
+Bitmap Noise3000x2000() {
+    Bitmap picture(3000, 2000, PixelFormat::Bit24);
+    std::mt19937 random(2);
+    for (int y = 0; y < 2000; ++y) {
+        std::uint8_t* row = picture.ScanLine(y);
+        for (int x = 0; x < 3000 * 3; ++x)
+            row[x] = static_cast<std::uint8_t>(x / 30 + y / 20 + (random() & 3));
+    }
+    return picture;
 }
 
 std::string ErrorOf(const Bytes& file) {
@@ -439,6 +452,24 @@ TEST(PngRules, OnlyAPngOpensAsOne) {
             EXPECT_STREQ(e.what(), kOpenFailedText);
         }
     }
+}
+
+// The open needs the device picture and no second one: under a limit of the address space 16 MB
+// above what the program takes, with the file's bytes in memory, a 3000 x 2000 RGB file (24 MB
+// as a device picture) opens in 40 MB, although the picture and a plain RGBA buffer of it would
+// not fit. Run in a child process, which the limit binds alone.
+TEST(PngRules, OpeningNeedsThePictureAlone) {
+    if (!RASTO_ADDRESS_LIMITS) GTEST_SKIP() << "no limit of the address space here";
+    const Bitmap picture = Noise3000x2000();
+    Bytes file;
+    BufferSink sink(file);
+    EncodePng(picture, sink, PngEffort::Fast);
+    (void)DecodePicture(FileKind::Png, EncodePicture(FileKind::Png, Bitmap(50, 40)));
+    const int status = ExitStatusInChild([&file] {
+        LimitAddressSpace(AddressSpace() + (40u << 20));
+        return DecodePicture(FileKind::Png, file).Width() == 3000 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: wrong picture, 100: it failed (no memory)";
 }
 
 // ---- files that end early ------------------------------------------------------------------
