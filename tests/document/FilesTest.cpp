@@ -293,8 +293,8 @@ TEST(OpenPicture, AFileThatShrinksWhileReadGivesThePictureOrTheFailure) {
 // file that opens again as a picture of that size, or its save fails with the command's text and
 // the file there stays as it was: never a file that does not open, reported as saved. The empty
 // picture a 0-byte BMP opens as is saved as decided per kind: BMP data (".bmp", ".pcx") as an
-// empty file, which opens as that picture; GIF as its file of an empty frame; JPEG, which has no
-// file of no pixels, not at all.
+// empty file, which opens as that picture; GIF as its file of an empty frame; JPEG and PNG, which
+// have no file of no pixels, not at all.
 TEST(SavePicture, APictureWithNoPixelsOpensAgainOrIsRefused) {
     TempDir dir;
     WriteBytes(dir / "empty.bmp", {});
