@@ -8,6 +8,7 @@
 #include "raster/Error.h"
 #include "ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -112,6 +113,9 @@ int TForm1::OpenFiles(const QStringList& files) {
         const QString path = QFileInfo(file).absoluteFilePath();
         try {
             OpenDocument(path);
+            // Each window is laid out and drawn before the next one comes: opened in one go, the
+            // ones before had kept the front one's caption from the screen.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             ++opened;
         } catch (const std::exception& e) {
             if (failed.isEmpty()) firstError = ErrorText(e);

@@ -9,8 +9,10 @@
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -169,6 +171,52 @@ TEST_F(X11WindowTest, FileDroppedOnADocumentWindowOpens) {
     EXPECT_EQ(opened->WymX, 6);
     EXPECT_EQ(opened->Picture().Pixel(5, 3), clLime);
     EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// Several files opened at once (the command line, a drop): the last is the active document and
+// in front of the others, its caption drawn as the active one's.
+TEST_F(X11WindowTest, TheLastOfSeveralFilesOpenedAtOnceIsInFront) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        const std::vector<std::uint8_t> bytes = Bitmap(40, 30).SaveToStream();
+        files << dir.filePath(QLatin1String(name));
+        QFile f(files.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    // As at start: the frame shown at its own size, then given the whole screen, and the files
+    // opened as soon as the loop runs, before the X server has told it its new size.
+    Form->hide();
+    QTest::qWait(100);
+    Form->resize(669, 414);
+    Form->show();
+    Form->setGeometry(Form->screen()->availableGeometry());
+    Form->activateWindow();
+    int opened = 0;
+    QTimer::singleShot(0, Form.get(), [&] { opened = Form->OpenFiles(files); });
+    QTest::qWait(500);
+    ASSERT_EQ(opened, 3);
+    const QList<QMdiSubWindow*> stacked = ClientArea->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), 3);
+    QMdiSubWindow* front = stacked.back();
+    EXPECT_EQ(front, ClientArea->activeSubWindow());
+    EXPECT_EQ(front->windowTitle(), files.back());
+    // What the X server shows of its caption is what the window draws there.
+    const QRect caption(0, 0, front->width(), front->height() - front->widget()->height());
+    const QImage drawn = front->grab(caption).toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = front->mapToGlobal(QPoint(0, 0));
+    const QImage shown = Form->screen()
+                             ->grabWindow(0, at.x(), at.y(), caption.width(), caption.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), drawn.size());
+    // Its rounded corners show what lies behind them; the rest is the caption itself.
+    int differ = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) differ += shown.pixel(x, y) != drawn.pixel(x, y);
+    EXPECT_LT(differ, drawn.width() * drawn.height() / 100)
+        << "the front window's caption is not on the screen";
 }
 
 int main(int argc, char** argv) {
