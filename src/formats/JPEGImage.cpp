@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <jpeglib.h>
 // jpeglib.h first: jerror.h needs its types.
@@ -182,6 +183,11 @@ void CheckScans(j_common_ptr cinfo) {
     }
 }
 
+// Columns X .. X + Width - 1 of rows Y .. Y + Height - 1 of libjpeg's output.
+struct BandWindow {
+    int X, Y, Width, Height;
+};
+
 struct DecodeJob {
     // The file: read through Window when there is one, else Size bytes at Data.
     const std::uint8_t* Data;
@@ -194,6 +200,8 @@ struct DecodeJob {
     unsigned ScaleDenom;
     bool Smoothing, BestSpeed, Grayscale, Quantize;
     J_COLOR_SPACE ColorSpace; // of unquantised output: JCS_EXT_BGR or JCS_EXT_BGRX
+    // Only this part of the output goes to the destination, which is then made for its size.
+    const BandWindow* Band;
     // The destination, made by the caller for the expected output size.
     std::uint8_t* Rows;
     std::size_t Stride;
@@ -206,6 +214,46 @@ struct DecodeJob {
     std::uint8_t Colormap[256][3];
     int Code;
 };
+
+// Reads the job's band of the output into its rows, the same pixels a whole decoding gives there.
+// Full-colour output starts at the band's first row (the data of the rows above is still read).
+// A file of one scan at full size is decoded only in the iMCU columns around the band and one
+// more on each side, as libjpeg's smooth upsampling takes a cropped edge for the picture's edge.
+// Other rows are decoded whole: in a file of several scans libjpeg's block smoothing takes a
+// cropped edge so too, further in (the scans are read whole anyway), and at a reduced scale a crop
+// changes pixels of some samplings (4 x 2). Quantised output is dithered, each row's error carried
+// along the row and into the next, so every row above the band is decoded and quantised at full
+// width.
+void ReadBand(j_decompress_ptr cinfo, const DecodeJob* job) {
+    const BandWindow& band = *job->Band;
+    // A row of another layout (four channels) has no band.
+    if (cinfo->output_components != (job->Quantize ? 1 : 3))
+        ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
+    JDIMENSION left = 0, width = cinfo->output_width;
+    if (!job->Quantize && !jpeg_has_multiple_scans(cinfo) && job->ScaleDenom == 1) {
+        const int margin = cinfo->max_h_samp_factor * cinfo->min_DCT_scaled_size;
+        const int right =
+            std::min(static_cast<int>(cinfo->output_width), band.X + band.Width + margin);
+        left = static_cast<JDIMENSION>(std::max(0, band.X - margin));
+        width = static_cast<JDIMENSION>(right) - left;
+        jpeg_crop_scanline(cinfo, &left, &width);
+    }
+    if (!job->Quantize) jpeg_skip_scanlines(cinfo, static_cast<JDIMENSION>(band.Y));
+    const auto pixel = static_cast<std::size_t>(cinfo->output_components);
+    JSAMPARRAY line =
+        (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                    width * static_cast<JDIMENSION>(pixel), 1);
+    const std::uint8_t* part =
+        line[0] + static_cast<std::size_t>(band.X - static_cast<int>(left)) * pixel;
+    const auto end = static_cast<JDIMENSION>(band.Y + band.Height);
+    while (cinfo->output_scanline < end) {
+        const int y = static_cast<int>(cinfo->output_scanline);
+        jpeg_read_scanlines(cinfo, line, 1);
+        if (y >= band.Y)
+            std::memcpy(job->Rows + job->Stride * static_cast<std::size_t>(y - band.Y), part,
+                        static_cast<std::size_t>(band.Width) * pixel);
+    }
+}
 
 bool RunDecode(DecodeJob* job) {
     jpeg_decompress_struct cinfo{};
@@ -284,6 +332,12 @@ bool RunDecode(DecodeJob* job) {
             }
             for (int c = 0; c < 3; ++c) job->Colormap[i][c] = cinfo.colormap[grey ? 0 : c][i];
         }
+    }
+
+    if (job->Band) {
+        ReadBand(&cinfo, job);
+        jpeg_destroy_decompress(&cinfo);
+        return true;
     }
     const bool clearFourth = !job->Quantize && cinfo.out_color_space == JCS_EXT_BGRX;
     const int outBytes = job->ColorSpace == JCS_EXT_BGRX ? 4 : 3;
@@ -470,6 +524,11 @@ int Scaled(int size, TJPEGScale scale) {
     return (size + ScaleDenom(scale) - 1) / ScaleDenom(scale);
 }
 
+// Whether a decoding with these settings gives 8-bit quantised output.
+bool QuantizedOutput(const TJPEGSettings& settings, bool grayscaleFile) {
+    return settings.PixelFormat == TJPEGPixelFormat::jf8Bit || settings.Grayscale || grayscaleFile;
+}
+
 // One decoding of a file with the settings given: a value made for it, each of its passes over
 // the file read through a window of its own, so that no two decodings share anything.
 struct JpegDecoding {
@@ -480,13 +539,11 @@ struct JpegDecoding {
 
     int Width() const { return Scaled(Facts.ImageWidth, Settings.Scale); }
     int Height() const { return Scaled(Facts.ImageHeight, Settings.Scale); }
-    bool Quantized() const {
-        return Settings.PixelFormat == TJPEGPixelFormat::jf8Bit || Settings.Grayscale ||
-               Facts.GrayscaleFile;
-    }
+    bool Quantized() const { return QuantizedOutput(Settings, Facts.GrayscaleFile); }
 
-    // Decodes into out, made for the output size: 8-bit when quantised, else 24 or 32 bits.
-    void DecodeInto(Bitmap& out, bool quantize) const {
+    // Decodes into out, made for the output size (for the band's, when there is one): 8-bit when
+    // quantised, else 24 or 32 bits.
+    void DecodeInto(Bitmap& out, bool quantize, const BandWindow* band = nullptr) const {
         SourceWindow window(Source, Window);
         DecodeJob job{};
         SetInput(job, Source, window);
@@ -502,6 +559,11 @@ struct JpegDecoding {
         job.CmykRow = cmykRow.data();
         job.Width = out.Width();
         job.Height = out.Height();
+        if (band) {
+            job.Band = band;
+            job.Width = Width();
+            job.Height = Height();
+        }
         if (!RunDecode(&job)) ThrowJpegError(job.Code);
         if (quantize) {
             Palette palette;
@@ -516,6 +578,14 @@ struct JpegDecoding {
         const bool quantize = Quantized();
         Bitmap out(Width(), Height(), quantize ? PixelFormat::Bit8 : PixelFormat::Bit24);
         DecodeInto(out, quantize);
+        return out;
+    }
+
+    // The band of the decoded picture, in its format.
+    Bitmap DecodeBand(const BandWindow& band) const {
+        const bool quantize = Quantized();
+        Bitmap out(band.Width, band.Height, quantize ? PixelFormat::Bit8 : PixelFormat::Bit24);
+        DecodeInto(out, quantize, &band);
         return out;
     }
 
@@ -578,8 +648,12 @@ TJPEGSettings JPEGDefaults(const DisplayFacts& display) {
 }
 
 void TJPEGImage::LoadFromStream(std::span<const std::uint8_t> bytes) {
+    LoadFromStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void TJPEGImage::LoadFromStream(std::vector<std::uint8_t>&& bytes) {
     const JpegFacts facts = ReadFacts(MemorySource(bytes), kJPEGWindowBytes);
-    FData.assign(bytes.begin(), bytes.end());
+    FData = std::move(bytes);
     FBitmap.reset();
     FImageWidth = facts.ImageWidth;
     FImageHeight = facts.ImageHeight;
@@ -609,6 +683,25 @@ Bitmap TJPEGImage::Decode() const {
     const MemorySource source(FData);
     const JpegFacts facts{FImageWidth, FImageHeight, FGrayscaleFile, FProgressiveFile};
     return JpegDecoding{source, kJPEGWindowBytes, Settings, facts}.Decode();
+}
+
+bool TJPEGImage::IsQuantized() const {
+    return !FData.empty() && QuantizedOutput(Settings, FGrayscaleFile);
+}
+
+Bitmap TJPEGImage::DecodeBand(int x, int y, int width, int height) const {
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x > Width() - width || y > Height() - height)
+        throw Error("Band index out of range");
+    if (FData.empty()) {
+        Bitmap band(width, height, FBitmap->Format());
+        band.SetPalette(FBitmap->GetPalette());
+        Canvas(band).Draw(-x, -y, *FBitmap);
+        return band;
+    }
+    const MemorySource source(FData);
+    const JpegFacts facts{FImageWidth, FImageHeight, FGrayscaleFile, FProgressiveFile};
+    return JpegDecoding{source, kJPEGWindowBytes, Settings, facts}.DecodeBand(
+        {x, y, width, height});
 }
 
 void TJPEGImage::Draw(Bitmap& target) const {

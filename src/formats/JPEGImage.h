@@ -74,6 +74,8 @@ public:
 
     // Keeps a copy of the whole file and reads its header.
     void LoadFromStream(std::span<const std::uint8_t> bytes);
+    // The same, keeping the file itself.
+    void LoadFromStream(std::vector<std::uint8_t>&& bytes);
     // Keeps a copy of the bitmap and drops any compressed data.
     void Assign(const Bitmap& bitmap);
 
@@ -85,11 +87,24 @@ public:
 
     // The decoded picture: 24-bit, or 8-bit with the quantiser's palette.
     Bitmap Decode() const;
+    // Whether Decode gives quantised output (a loaded file only).
+    bool IsQuantized() const;
+    // Columns x .. x + width - 1 of rows y .. y + height - 1 of Decode's picture: the same
+    // pixels, format and palette, without the rest of the picture. Full-colour output is decoded
+    // from the band's first row (the rows above are only read through) and only in the columns
+    // around it. Quantised output is dithered from the top down and along each row, so every row
+    // above the band is decoded at full width, and libjpeg's two-pass quantiser (colour on a
+    // screen of few colours) holds the whole picture meanwhile to choose its colours: a band
+    // there costs what the whole decoding costs but for the bitmap it fills. Throws
+    // Error("Band index out of range") for a band not inside the picture, else as Decode.
+    Bitmap DecodeBand(int x, int y, int width, int height) const;
     // Draws the picture at 0, 0 onto target, clipped to it.
     void Draw(Bitmap& target) const;
 
     // The compressed file: compresses the kept bitmap first when there are no compressed data.
     const std::vector<std::uint8_t>& SaveToStream();
+    // The compressed file as it stands: empty when only a bitmap is kept.
+    const std::vector<std::uint8_t>& Data() const { return FData; }
 
 private:
     std::vector<std::uint8_t> FData;

@@ -572,3 +572,223 @@ TEST_F(JpegTest, CliExportsAtQualityHundredMinusTheDegree) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- bands of the decoded picture ---------------------------------------------------------------
+
+// Colour noise over smooth ramps: every block has detail in every channel, so a chroma sample
+// taken from the wrong neighbour changes the pixels next to it.
+Bitmap Detailed(int width, int height) {
+    Bitmap bmp(width, height, PixelFormat::Bit24);
+    std::mt19937 random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int r = (x * 255) / width, g = (y * 255) / height, b = ((x + y) * 3) & 0xFF;
+            const int n = static_cast<int>(random() % 64) - 32;
+            bmp.SetPixel(x, y,
+                         RGB(std::clamp(r + n, 0, 255), std::clamp(g - n, 0, 255),
+                             std::clamp(b + n / 2, 0, 255)));
+        }
+    return bmp;
+}
+
+// A JPEG of a 24-bit picture with the sampling factors given to the first component (the others
+// 1 x 1), made here with libjpeg, so files of every subsampling are at hand.
+std::vector<std::uint8_t> Sampled(const Bitmap& picture, int h, int v, bool progressive) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.Width());
+    cinfo.image_height = static_cast<JDIMENSION>(picture.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.comp_info[0].h_samp_factor = h;
+    cinfo.comp_info[0].v_samp_factor = v;
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(picture.ScanLine(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+struct BandFile {
+    const char* Name;
+    std::vector<std::uint8_t> (*Bytes)();
+    int ScreenDepth;
+    TJPEGScale Scale;
+};
+void PrintTo(const BandFile& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+std::vector<std::uint8_t> Made(bool progressive, bool grey) {
+    TJPEGSettings s;
+    s.ProgressiveEncoding = progressive;
+    s.Grayscale = grey;
+    return CompressJPEG(Detailed(203, 141), s);
+}
+
+// Parts of a picture of width w and height h: x, y, width, height, each inside it.
+struct Band {
+    const char* Name;
+    int X, Y, Width, Height;
+};
+std::vector<Band> BandsOf(int w, int h) {
+    const auto at = [](int v, int size) { return std::clamp(v, 0, size - 1); };
+    const auto upTo = [](int v, int from, int size) { return std::clamp(v, 1, size - from); };
+    std::vector<Band> bands = {
+        {"whole", 0, 0, w, h},
+        {"top rows", 0, 0, w, upTo(17, 0, h)},
+        {"middle", w / 3, h / 3, upTo(w / 3 + 1, w / 3, w), upTo(h / 3 + 1, h / 3, h)},
+        {"bottom rows", 0, at(h - 13, h), w, upTo(13, at(h - 13, h), h)},
+        {"bottom right", at(w - 29, w), at(h - 9, h), upTo(29, at(w - 29, w), w),
+         upTo(9, at(h - 9, h), h)},
+        {"one row", at(5, w), h / 2, upTo(w - 11, at(5, w), w), 1},
+        {"last row", 0, h - 1, w, 1},
+        {"one pixel", w / 2, at(h / 2 + 3, h), 1, 1},
+        {"left columns", 0, h / 4, upTo(3, 0, w), upTo(h / 2, h / 4, h)},
+        {"off the blocks", at(17, w), at(9, h), upTo(45, at(17, w), w), upTo(23, at(9, h), h)},
+        {"right columns", at(w - 5, w), 0, upTo(5, at(w - 5, w), w), h},
+    };
+    return bands;
+}
+
+class JpegBandTest : public JpegTest, public ::testing::WithParamInterface<BandFile> {};
+
+TEST_P(JpegBandTest, ABandHasThePixelsOfTheWholeDecodingThere) {
+    const BandFile& c = GetParam();
+    TJPEGImage jpeg(DisplayFacts{c.ScreenDepth});
+    jpeg.Settings.Scale = c.Scale;
+    jpeg.LoadFromStream(c.Bytes());
+    const Bitmap whole = jpeg.Decode();
+    EXPECT_EQ(jpeg.IsQuantized(), whole.Format() == PixelFormat::Bit8);
+    for (const Band& b : BandsOf(whole.Width(), whole.Height())) {
+        SCOPED_TRACE(std::string(b.Name) + " at " + std::to_string(b.X) + ", " +
+                     std::to_string(b.Y) + ", " + std::to_string(b.Width) + " x " +
+                     std::to_string(b.Height));
+        const Bitmap band = jpeg.DecodeBand(b.X, b.Y, b.Width, b.Height);
+        ASSERT_EQ(band.Width(), b.Width);
+        ASSERT_EQ(band.Height(), b.Height);
+        EXPECT_EQ(band.Format(), whole.Format());
+        EXPECT_EQ(band.GetPalette(), whole.GetPalette());
+        int differences = 0;
+        for (int y = 0; y < b.Height; ++y)
+            for (int x = 0; x < b.Width; ++x)
+                if (band.RawPixel(x, y) != whole.RawPixel(b.X + x, b.Y + y) && ++differences == 1)
+                    ADD_FAILURE() << "first at " << b.X + x << ", " << b.Y + y;
+        EXPECT_EQ(differences, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JpegBandTest,
+    ::testing::Values(
+        BandFile{"Baseline", [] { return ReadData("jpeg/baseline.jpg"); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Progressive", [] { return ReadData("jpeg/progressive.jpg"); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"NetpbmProgressive", [] { return ReadData("jpeg/netpbm-prog.jpg"); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"GreyScale", [] { return ReadData("jpeg/grey.jpg"); }, 32, TJPEGScale::jsFullSize},
+        BandFile{"ImageMagickGreyScale", [] { return ReadData("jpeg/im-grey.jpg"); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"CutShort", [] { return ReadData("jpeg/cut.jpg"); }, 32, TJPEGScale::jsFullSize},
+        BandFile{"BaselineOn256ColourScreen", [] { return ReadData("jpeg/baseline.jpg"); }, 8,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Made420", [] { return Made(false, false); }, 32, TJPEGScale::jsFullSize},
+        // Blocks short of their last coefficients: libjpeg smooths them from their neighbours.
+        BandFile{"Made420ProgressiveCutShort",
+                 [] {
+                     auto bytes = Made(true, false);
+                     bytes.resize(bytes.size() / 3);
+                     return bytes;
+                 },
+                 32, TJPEGScale::jsFullSize},
+        BandFile{"Made420Progressive", [] { return Made(true, false); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"MadeGreyScale", [] { return Made(false, true); }, 32, TJPEGScale::jsFullSize},
+        BandFile{"MadeGreyScaleProgressive", [] { return Made(true, true); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Made420On256ColourScreen", [] { return Made(false, false); }, 8,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Made420ProgressiveOn256ColourScreen", [] { return Made(true, false); }, 8,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Made420AtHalfSize", [] { return Made(false, false); }, 32, TJPEGScale::jsHalf},
+        BandFile{"MadeProgressiveAtQuarterSize", [] { return Made(true, false); }, 32,
+                 TJPEGScale::jsQuarter},
+        BandFile{"Sampled444", [] { return Sampled(Detailed(203, 141), 1, 1, false); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Sampled422", [] { return Sampled(Detailed(203, 141), 2, 1, false); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Sampled440", [] { return Sampled(Detailed(203, 141), 1, 2, false); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Sampled411", [] { return Sampled(Detailed(203, 141), 4, 1, false); }, 32,
+                 TJPEGScale::jsFullSize},
+        BandFile{"Sampled422Progressive", [] { return Sampled(Detailed(203, 141), 2, 1, true); },
+                 32, TJPEGScale::jsFullSize},
+        BandFile{"Sampled42AtHalfSize", [] { return Sampled(Detailed(203, 141), 4, 2, false); }, 32,
+                 TJPEGScale::jsHalf},
+        BandFile{"Sampled411Progressive", [] { return Sampled(Detailed(203, 141), 4, 1, true); },
+                 32, TJPEGScale::jsFullSize}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(JpegTest, ABandOutsideThePictureIsRefused) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(ReadData("jpeg/baseline.jpg")); // 43 x 29
+    const int bad[][4] = {{-1, 0, 5, 5}, {0, -1, 5, 5}, {0, 0, 0, 5},  {0, 0, 5, 0},
+                          {39, 0, 5, 5}, {0, 25, 5, 5}, {0, 0, 44, 1}, {0, 0, 1, 30}};
+    for (const auto& b : bad) {
+        try {
+            jpeg.DecodeBand(b[0], b[1], b[2], b[3]);
+            ADD_FAILURE() << b[0] << ", " << b[1] << ", " << b[2] << " x " << b[3];
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "Band index out of range");
+        }
+    }
+    EXPECT_EQ(jpeg.DecodeBand(38, 24, 5, 5).Width(), 5);
+}
+
+// A kept bitmap (no compressed data yet) gives its own pixels, in its own format.
+TEST_F(JpegTest, ABandOfAKeptBitmapIsThatPartOfIt) {
+    Bitmap picture = Detailed(40, 30);
+    picture.SetPixelFormat(PixelFormat::Bit8);
+    TJPEGImage jpeg;
+    jpeg.Assign(picture);
+    EXPECT_FALSE(jpeg.IsQuantized());
+    const Bitmap band = jpeg.DecodeBand(7, 5, 20, 11);
+    EXPECT_EQ(band.Format(), PixelFormat::Bit8);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(band.Pixel(x, y), picture.Pixel(7 + x, 5 + y)) << x << ", " << y;
+}
+
+// The file's bytes are kept as they were given, moved in or copied.
+TEST_F(JpegTest, TheLoadedFileIsKeptAsGiven) {
+    const auto bytes = ReadData("jpeg/progressive.jpg");
+    TJPEGImage copied, moved;
+    copied.LoadFromStream(std::span<const std::uint8_t>(bytes));
+    auto given = bytes;
+    const std::uint8_t* at = given.data();
+    moved.LoadFromStream(std::move(given));
+    EXPECT_EQ(copied.Data(), bytes);
+    EXPECT_EQ(moved.Data(), bytes);
+    EXPECT_EQ(moved.Data().data(), at) << "moved, not copied";
+    EXPECT_TRUE(moved.IsProgressiveFile());
+    EXPECT_TRUE(SamePicture(moved.Decode(), copied.Decode()));
+}
+
+} // namespace
