@@ -1,7 +1,8 @@
-// One trial of the JPEG optimizer on a 4000 x 3000 picture (compress into memory, decode that at
-// full size for the "after" box, work out the BMP file's size), beside cjpeg compressing the same
-// picture from a BMP file at the same quality in the same run, the compression alone, and a plain
-// copy of the picture's bytes.
+// One trial of the JPEG optimizer on a 4000 x 3000 picture (compress into memory, decode of that
+// the band around the "after" box's view, work out the BMP file's size), beside the same trial
+// decoding the whole picture (as a view of all of it does), cjpeg compressing the same picture
+// from a BMP file at the same quality in the same run, the compression alone, and a plain copy of
+// the picture's bytes.
 // Each figure carries the process's peak resident memory during its run (VmHWM, reset before
 // it; the picture itself is 48 MB of it); cjpeg's figure carries the largest peak of its runs
 // (ru_maxrss of the children).
@@ -57,18 +58,27 @@ void StartRun() {
     bench::ResetPeak();
 }
 
+// The view of the optimizer's box at the top left, or all of the picture.
+Rect View(bool whole) {
+    return whole ? Rect{0, 0, kW, kH} : Rect{0, 0, 168, 100};
+}
+
 void Trial(benchmark::State& state) {
     TCompress comp;
     comp.CompressionQuality = 90;
     comp.Progressive = state.range(0) != 0;
+    const Rect view = View(state.range(1) != 0);
     StartRun();
     for (auto _ : state) {
-        JPEGTrialResult r = RunJPEGTrial(Picture(), comp);
-        benchmark::DoNotOptimize(r.Jpeg.data());
+        JPEGTrialResult r = RunJPEGTrial(Picture(), comp, {}, view);
+        benchmark::DoNotOptimize(r.Preview.Bits());
     }
     state.counters["VmHWM_MB"] = PeakMegabytes();
 }
-BENCHMARK(Trial)->ArgName("progressive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Trial)
+    ->ArgNames({"progressive", "whole"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void CompressOnly(benchmark::State& state) {
     TCompress comp;

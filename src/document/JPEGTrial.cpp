@@ -1,11 +1,12 @@
 #include "JPEGTrial.h"
 
-#include "formats/JPEGImage.h"
 #include "raster/Error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <jpeglib.h>
 // jpeglib.h first: jerror.h needs its types.
@@ -24,6 +25,45 @@ bool OutOfMemory(const Error& e) {
            text == "JPEG error #" + std::to_string(JERR_NO_BACKING_STORE);
 }
 
+// Runs `work`, a lack of memory on the way thrown as Error(kTrialTooLargeText).
+template <class Work> auto TooLargeWhenOutOfMemory(Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw Error(kTrialTooLargeText);
+    } catch (const Error& e) {
+        if (OutOfMemory(e)) throw Error(kTrialTooLargeText);
+        throw;
+    }
+}
+
+Rect CutTo(const Rect& part, int width, int height) {
+    return {std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, width),
+            std::min(part.Bottom, height)};
+}
+
+bool IsEmpty(const Rect& r) {
+    return r.Left >= r.Right || r.Top >= r.Bottom;
+}
+
+bool Holds(const Rect& outer, const Rect& inner) {
+    return outer.Left <= inner.Left && outer.Top <= inner.Top && outer.Right >= inner.Right &&
+           outer.Bottom >= inner.Bottom;
+}
+
+void DecodeAround(JPEGTrialResult& trial, const Rect& part) {
+    const int width = trial.Jpeg.Width(), height = trial.Jpeg.Height();
+    const Rect band = trial.Jpeg.IsQuantized()
+                          ? Rect{0, 0, width, height}
+                          : CutTo({part.Left - kTrialBandMargin, part.Top - kTrialBandMargin,
+                                   part.Right + kTrialBandMargin, part.Bottom + kTrialBandMargin},
+                                  width, height);
+    trial.Preview = Bitmap();
+    trial.Preview =
+        trial.Jpeg.DecodeBand(band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);
+    trial.PreviewOrigin = {band.Left, band.Top};
+}
+
 } // namespace
 
 std::uint64_t BmpFileSize(const Bitmap& picture) {
@@ -36,22 +76,30 @@ std::uint64_t BmpFileSize(const Bitmap& picture) {
 }
 
 JPEGTrialResult RunJPEGTrial(const Bitmap& picture, const TCompress& comp,
-                             const DisplayFacts& display) {
-    try {
+                             const DisplayFacts& display, const Rect& view) {
+    return TooLargeWhenOutOfMemory([&] {
         JPEGTrialResult result;
-        result.Jpeg = comp.CompressToStream(picture);
-        TJPEGImage jpeg(display);
-        jpeg.LoadFromStream(result.Jpeg);
-        result.Preview = jpeg.Decode();
+        result.Jpeg = TJPEGImage(display);
+        result.Jpeg.LoadFromStream(comp.CompressToStream(picture));
+        result.JpgSize = result.Jpeg.Data().size();
         result.BmpSize = BmpFileSize(picture);
-        result.JpgSize = result.Jpeg.size();
+        CoverPart(result, view);
         return result;
-    } catch (const std::bad_alloc&) {
-        throw Error(kTrialTooLargeText);
-    } catch (const Error& e) {
-        if (OutOfMemory(e)) throw Error(kTrialTooLargeText);
-        throw;
-    }
+    });
+}
+
+bool BandHolds(const JPEGTrialResult& trial, const Rect& part) {
+    const Rect wanted = CutTo(part, trial.Jpeg.Width(), trial.Jpeg.Height());
+    if (IsEmpty(wanted)) return true;
+    const Point at = trial.PreviewOrigin;
+    const Rect held{at.X, at.Y, at.X + trial.Preview.Width(), at.Y + trial.Preview.Height()};
+    return !trial.Preview.Empty() && Holds(held, wanted);
+}
+
+void CoverPart(JPEGTrialResult& trial, const Rect& part) {
+    if (BandHolds(trial, part)) return;
+    TooLargeWhenOutOfMemory(
+        [&] { DecodeAround(trial, CutTo(part, trial.Jpeg.Width(), trial.Jpeg.Height())); });
 }
 
 } // namespace rasto

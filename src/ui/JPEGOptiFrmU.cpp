@@ -23,9 +23,13 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace rasto {
 
@@ -74,25 +78,9 @@ void ScrollTogether(QScrollArea* a, QScrollArea* b) {
     }
 }
 
-// Runs `work` on a worker thread while this thread goes on painting and running timers; input
-// waits until it is done. Its exception, if any, is thrown here.
-JPEGTrialResult RunBesideEventLoop(const std::function<JPEGTrialResult()>& work) {
-    JPEGTrialResult outcome;
-    std::exception_ptr error;
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            outcome = work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Queued, so it is seen even when the work ends before the loop starts.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (error) std::rethrow_exception(error);
-    return outcome;
+// The same part of a picture, as the core gives parts.
+Rect PictureRect(const QRect& r) {
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 std::string LocalPath(const QString& name) {
@@ -101,30 +89,118 @@ std::string LocalPath(const QString& name) {
 
 } // namespace
 
+// ---- the thread of the work on pictures ---------------------------------------------------
+
+// The dialog's one thread for its work on pictures: the trials and the bands of their JPEG. One
+// thread, because memory a thread frees stays in that thread's heap for its next work: a
+// progressive file's decoding takes as much as a third of its picture again for a while (its
+// coefficients), and a decoding on another thread would take that much beside it.
+class TPictureThread {
+public:
+    TPictureThread() : FThread([this] { Serve(); }) {}
+    ~TPictureThread() {
+        {
+            std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+
+    // Runs `work` there and returns when it is done; its exception, if any, is thrown here.
+    // Meanwhile the calling thread waits, or, when `keepPainting`, goes on painting and running
+    // timers while input waits.
+    void Run(const std::function<void()>& work, bool keepPainting) {
+        QEventLoop loop;
+        std::exception_ptr error;
+        bool done = false;
+        {
+            std::lock_guard lock(FMutex);
+            FJobs.push_back([&] {
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                // Queued, so it is seen even when the work ends before the loop starts; before
+                // `done`, which lets the loop go.
+                if (keepPainting)
+                    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                std::lock_guard lock(FMutex);
+                done = true;
+                FDone.notify_all();
+            });
+        }
+        FWake.notify_all();
+        if (keepPainting) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        std::unique_lock lock(FMutex);
+        FDone.wait(lock, [&] { return done; });
+        lock.unlock();
+        if (error) std::rethrow_exception(error);
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(FMutex);
+                FWake.wait(lock, [this] { return FStopping || !FJobs.empty(); });
+                if (FJobs.empty()) return;
+                job = std::move(FJobs.front());
+                FJobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake, FDone;
+    std::deque<std::function<void()>> FJobs;
+    bool FStopping = false;
+    std::thread FThread; // last: it starts serving once the rest is made
+};
+
 // ---- a picture in a box ---------------------------------------------------------------------
 
 TTrialImage::TTrialImage(QWidget* parent) : QWidget(parent) {}
 
 void TTrialImage::SetPicture(const Bitmap* picture) {
-    FPicture = picture;
-    resize(picture ? QSize(picture->Width(), picture->Height()) : QSize());
+    if (!picture) {
+        SetPicture(QSize(), nullptr);
+        return;
+    }
+    SetPicture(QSize(picture->Width(), picture->Height()), [picture](const QRect&) {
+        return Piece{picture, QPoint(0, 0)};
+    });
+}
+
+void TTrialImage::SetPicture(QSize size, Pieces pieces) {
+    FPieces = std::move(pieces);
+    resize(size);
     update();
 }
 
 void TTrialImage::LetGo() {
-    FPicture = nullptr;
+    FPieces = nullptr;
 }
 
 void TTrialImage::paintEvent(QPaintEvent* e) {
-    if (!FPicture) return;
-    const QRect part = e->rect() & QRect(0, 0, FPicture->Width(), FPicture->Height());
+    if (!FPieces) return;
+    const QRect asked = e->rect() & rect();
+    if (asked.isEmpty()) return;
+    const Piece piece = FPieces(asked);
+    if (!piece.Pixels) return;
+    const Bitmap& pixels = *piece.Pixels;
+    const QRect part = asked & QRect(piece.Origin, QSize(pixels.Width(), pixels.Height()));
     if (part.isEmpty()) return;
     // Only the part asked for is converted: a box shows a small piece of a large picture.
+    const QPoint from = part.topLeft() - piece.Origin;
     QImage image(part.size(), QImage::Format_RGB32);
     for (int y = 0; y < part.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < part.width(); ++x)
-            row[x] = ToQRgb(FPicture->Pixel(part.x() + x, part.y() + y));
+            row[x] = ToQRgb(pixels.Pixel(from.x() + x, from.y() + y));
     }
     QPainter(this).drawImage(part.topLeft(), image);
 }
@@ -132,7 +208,8 @@ void TTrialImage::paintEvent(QPaintEvent* e) {
 // ---- the dialog -----------------------------------------------------------------------------
 
 TJPEGOptiFrm::TJPEGOptiFrm(QWidget* owner, const QString& appTitle, DisplayFacts display)
-    : QDialog(owner), FOwner(owner), FAppTitle(appTitle), FDisplay(display) {
+    : QDialog(owner), FOwner(owner), FAppTitle(appTitle), FDisplay(display),
+      FWorker(std::make_unique<TPictureThread>()) {
     setObjectName(QStringLiteral("JPEGOptiFrm"));
     setWindowTitle(QStringLiteral("Optymalizuj do JPEG..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -248,6 +325,32 @@ void TJPEGOptiFrm::ClearTrial() {
     FTrial = JPEGTrialResult{};
 }
 
+QRect TJPEGOptiFrm::AfterView() const {
+    const QRect view(ScrollBox2->horizontalScrollBar()->value(),
+                     ScrollBox2->verticalScrollBar()->value(), ScrollBox2->viewport()->width(),
+                     ScrollBox2->viewport()->height());
+    return view & Image2->rect();
+}
+
+TTrialImage::Piece TJPEGOptiFrm::AfterPiece(const QRect& part) {
+    // The view as well: a paint of a strip after a small scroll decodes the band around all of it.
+    const Rect wanted = PictureRect(part | AfterView());
+    try {
+        if (!BandHolds(FTrial, wanted)) FWorker->Run([&] { CoverPart(FTrial, wanted); }, false);
+    } catch (...) {
+        // No dialog opens while the box paints; the trial's bytes stay to be saved.
+        Image2->LetGo();
+        QMetaObject::invokeMethod(
+            this,
+            [this, error = std::current_exception()] {
+                Guarded(FOwner, FAppTitle, [&] { std::rethrow_exception(error); });
+            },
+            Qt::QueuedConnection);
+        return {};
+    }
+    return {&FTrial.Preview, QPoint(FTrial.PreviewOrigin.X, FTrial.PreviewOrigin.Y)};
+}
+
 int TJPEGOptiFrm::Execute(const Bitmap& picture) {
     SetSource(&picture);
     const int result = exec();
@@ -265,15 +368,19 @@ void TJPEGOptiFrm::RunTrial() {
     const Bitmap& source = *FSource;
     const TCompress comp = Comp;
     const DisplayFacts display = FDisplay;
+    const Rect view = PictureRect(AfterView());
+    JPEGTrialResult trial;
     try {
-        FTrial = RunBesideEventLoop([&] { return RunJPEGTrial(source, comp, display); });
+        FWorker->Run([&] { trial = RunJPEGTrial(source, comp, display, view); }, true);
     } catch (...) {
         Image2->update();
         JpgSize = 0;
         Panel3->setText(kSizeUnknown);
         throw;
     }
-    Image2->SetPicture(&FTrial.Preview);
+    FTrial = std::move(trial);
+    Image2->SetPicture(QSize(FTrial.Jpeg.Width(), FTrial.Jpeg.Height()),
+                       [this](const QRect& part) { return AfterPiece(part); });
     BmpSize = FTrial.BmpSize;
     JpgSize = FTrial.JpgSize;
     Panel2->setText(QStringLiteral("Size: %1 B").arg(BmpSize));
@@ -339,9 +446,9 @@ void TJPEGOptiFrm::Button1Click() {
     if (!name) return;
     const bool saved = Guarded(FOwner, FAppTitle, [&] {
         // Without a trial there is nothing to save; an empty file would pass for a picture.
-        if (FTrial.Jpeg.empty()) throw Error(kSaveFailedText);
+        if (TrialJpeg().empty()) throw Error(kSaveFailedText);
         try {
-            WriteFileAtomic(LocalPath(*name), FTrial.Jpeg);
+            WriteFileAtomic(LocalPath(*name), TrialJpeg());
         } catch (const std::exception&) {
             throw Error(kSaveFailedText);
         }

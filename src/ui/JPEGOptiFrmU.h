@@ -7,19 +7,24 @@
 // encoding, the page shown and the animation counters stay from one showing to the next.
 //
 // A trial runs on a worker thread while the window keeps painting and its animation keeps
-// running; input waits until it is done, so no handler runs in the middle of another. A trial
-// writes no file: the JPEG is made in memory and decoded from there (see JPEGTrial.h).
+// running; input waits until it is done, so no handler runs in the middle of another. A band of
+// the trial's JPEG is decoded on the same thread while the box waits for it. A trial writes no
+// file: the JPEG is made in memory and decoded from there (see JPEGTrial.h).
 //
 // Both boxes show their picture at its own size, pixel for pixel, centred when it is smaller than
 // the box and with scroll bars when it is larger; the two scroll together, so the same part of
 // the picture is in view in both. Only the part in view is drawn, straight from the picture and
-// from the trial's decoded JPEG, with no copy of either made for the screen. The last trial's
-// picture is let go before the next trial starts, so two of them are never held at once.
+// from the band of the trial's JPEG decoded around the view, with no copy of either made for the
+// screen; a scroll past that band decodes the band around the new view (see JPEGTrial.h). The
+// last trial is let go before the next trial starts, so two of them are never held at once.
 //
 // Failures: a failed trial is reported through the program's error report over the owner (a lack
 // of memory as "Obrazek jest zbyt duży."); the "after" picture and its size are then empty, the
-// degree stays as typed. A degree field whose text is no number is set back to 1, which runs a
-// trial at 1. A failed save is reported as "Nie można zapisać pliku." and the dialog stays open.
+// degree stays as typed. A band that cannot be decoded while the box paints (a lack of memory) is
+// reported so once the painting is over; the box then shows nothing until the next trial, and the
+// trial's bytes can still be saved. A degree field whose text is no number is set back to 1,
+// which runs a trial at 1. A failed save is reported as "Nie można zapisać pliku." and the dialog
+// stays open.
 //
 // Controls are members named as the program names them, also as object names (SpinEdit1,
 // RadioButton2, Panel3, ...), so tests find them with findChild.
@@ -33,6 +38,8 @@
 #include <QDialog>
 #include <QImage>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QFrame;
@@ -46,27 +53,38 @@ class QTimer;
 
 namespace rasto {
 
+class TPictureThread;
 class TSpinEdit;
 
-// A picture shown at its own size in a scroll box; only the part asked for is drawn. The picture
-// must stay alive and unchanged while it is shown.
+// A picture shown at its own size in a scroll box; only the part asked for is drawn, from a piece
+// of the picture that holds it. The pieces must stay alive and unchanged while they are shown.
 class TTrialImage : public QWidget {
     Q_OBJECT
 public:
+    // Pixels of a part of the picture: the piece's top-left pixel lies at Origin.
+    struct Piece {
+        const Bitmap* Pixels = nullptr;
+        QPoint Origin;
+    };
+    // The piece that holds `part` (inside the picture), or no pixels when there is none.
+    using Pieces = std::function<Piece(const QRect& part)>;
+
     explicit TTrialImage(QWidget* parent = nullptr);
 
-    // Shows `picture` (nothing for nullptr), the widget taking its size.
+    // Shows the whole `picture` (nothing for nullptr), the widget taking its size.
     void SetPicture(const Bitmap* picture);
+    // Shows a picture of `size` whose pieces come from `pieces`.
+    void SetPicture(QSize size, Pieces pieces);
     // Lets the picture go but keeps the size, so the box keeps its scroll position; the part
     // shown stays on the screen until it is next drawn.
     void LetGo();
-    const Bitmap* Picture() const { return FPicture; }
+    bool Shown() const { return static_cast<bool>(FPieces); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    const Bitmap* FPicture = nullptr;
+    Pieces FPieces;
 };
 
 class TJPEGOptiFrm : public QDialog {
@@ -84,7 +102,7 @@ public:
     int Execute(const Bitmap& picture);
 
     // The bytes of the last trial's JPEG (what "Po:" shows and "&OK" saves); empty before one.
-    const std::vector<std::uint8_t>& TrialJpeg() const { return FTrial.Jpeg; }
+    const std::vector<std::uint8_t>& TrialJpeg() const { return FTrial.Jpeg.Data(); }
 
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
@@ -140,10 +158,16 @@ private:
     QWidget* FOwner;
     QString FAppTitle;
     DisplayFacts FDisplay;
+    std::unique_ptr<TPictureThread> FWorker;
     const Bitmap* FSource = nullptr;
     JPEGTrialResult FTrial;
 
     void ClearTrial();
+    // The part of the picture in the "after" box's view.
+    QRect AfterView() const;
+    // The piece of the trial's JPEG that holds `part`: on a failure the box shows nothing more
+    // and the failure is reported after the painting.
+    TTrialImage::Piece AfterPiece(const QRect& part);
 };
 
 } // namespace rasto

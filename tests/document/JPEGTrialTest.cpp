@@ -1,5 +1,6 @@
 // The optimizer's trial: the JPEG made in memory, its preview against libjpeg-turbo's djpeg, the
-// size of the BMP file worked out against the file itself, and a trial without memory to spare.
+// bands of the preview against the whole decoding, the size of the BMP file worked out against
+// the file itself, and a trial without memory to spare.
 #include "document/JPEGTrial.h"
 #include "../support/AddressLimit.h"
 #include "../support/JpegMarkers.h"
@@ -109,19 +110,24 @@ TEST_P(JPEGTrialTest, CompressesInMemoryAndPreviewsThePictureAtItsOwnSize) {
     TCompress comp;
     comp.CompressionQuality = c.Quality;
     comp.Progressive = c.Progressive;
-    const JPEGTrialResult r = RunJPEGTrial(picture, comp);
+    // All of the picture in view: the band is the whole picture.
+    const JPEGTrialResult r = RunJPEGTrial(picture, comp, {}, {0, 0, 403, 301});
+    const std::vector<std::uint8_t>& jpeg = r.Jpeg.Data();
 
-    EXPECT_EQ(r.Jpeg, comp.CompressToStream(picture)) << "the bytes a save would write";
-    EXPECT_EQ(r.JpgSize, r.Jpeg.size());
+    EXPECT_EQ(jpeg, comp.CompressToStream(picture)) << "the bytes a save would write";
+    EXPECT_EQ(r.JpgSize, jpeg.size());
     EXPECT_EQ(r.BmpSize, picture.SaveToStream().size());
-    EXPECT_EQ(test::QualityOf(r.Jpeg), c.Quality);
-    const auto markers = test::ReadJpegMarkers(r.Jpeg);
+    EXPECT_EQ(test::QualityOf(jpeg), c.Quality);
+    const auto markers = test::ReadJpegMarkers(jpeg);
     EXPECT_EQ(markers.FrameMarker, c.Progressive ? 0xC2 : 0xC0);
+    EXPECT_EQ(r.Jpeg.Width(), 403);
+    EXPECT_EQ(r.Jpeg.Height(), 301);
 
     ASSERT_EQ(r.Preview.Width(), 403);
     ASSERT_EQ(r.Preview.Height(), 301);
+    EXPECT_EQ(r.PreviewOrigin, (Point{0, 0}));
     int w = 0, h = 0;
-    const auto reference = Djpeg(r.Jpeg, w, h);
+    const auto reference = Djpeg(jpeg, w, h);
     if (!reference) GTEST_SKIP() << "djpeg not found (install libjpeg-turbo-progs)";
     ASSERT_EQ(w, 403);
     ASSERT_EQ(h, 301);
@@ -147,7 +153,7 @@ TEST(JPEGTrialScreenTest, PreviewDecodesForTheScreen) {
     auto colours = [&](int depth) {
         DisplayFacts display;
         display.ColorDepth = depth;
-        const JPEGTrialResult r = RunJPEGTrial(picture, comp, display);
+        const JPEGTrialResult r = RunJPEGTrial(picture, comp, display, {0, 0, 64, 64});
         EXPECT_EQ(r.Preview.Width(), 64);
         std::set<TColor> seen;
         for (int y = 0; y < r.Preview.Height(); ++y)
@@ -158,6 +164,144 @@ TEST(JPEGTrialScreenTest, PreviewDecodesForTheScreen) {
     EXPECT_GT(colours(32), 236u);
 }
 
+// Where the trial's band lies in the picture.
+Rect BandOf(const JPEGTrialResult& r) {
+    const Point at = r.PreviewOrigin;
+    return {at.X, at.Y, at.X + r.Preview.Width(), at.Y + r.Preview.Height()};
+}
+
+// The band holds the part asked for and is the whole decoding's pixels there.
+void ExpectBandHolds(const JPEGTrialResult& r, const Bitmap& whole, Rect part) {
+    part = {std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, whole.Width()),
+            std::min(part.Bottom, whole.Height())};
+    const Point at = r.PreviewOrigin;
+    ASSERT_LE(at.X, part.Left);
+    ASSERT_LE(at.Y, part.Top);
+    ASSERT_GE(at.X + r.Preview.Width(), part.Right);
+    ASSERT_GE(at.Y + r.Preview.Height(), part.Bottom);
+    EXPECT_EQ(r.Preview.Format(), whole.Format());
+    for (int y = 0; y < r.Preview.Height(); ++y)
+        for (int x = 0; x < r.Preview.Width(); ++x)
+            ASSERT_EQ(r.Preview.Pixel(x, y), whole.Pixel(at.X + x, at.Y + y))
+                << "at " << at.X + x << ", " << at.Y + y;
+}
+
+struct BandCase {
+    const char* Name;
+    bool Progressive;
+    Rect View, Expected; // the view at the trial, and the band it gives
+    Rect Next;           // a part scrolled to afterwards
+    bool NewBand;        // whether that part takes a new band
+    Rect NextExpected;
+};
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class JPEGTrialBandTest : public ::testing::TestWithParam<BandCase> {};
+
+constexpr int kM = kTrialBandMargin;
+
+// A picture of 1500 x 1000, a view of 170 x 100 as the box shows.
+TEST_P(JPEGTrialBandTest, TheBandReachesTheMarginBeyondTheViewAndMovesOnlyPastIt) {
+    const BandCase& c = GetParam();
+    const Bitmap picture = Picture(1500, 1000, PixelFormat::Device);
+    TCompress comp;
+    comp.CompressionQuality = 80;
+    comp.Progressive = c.Progressive;
+    JPEGTrialResult r = RunJPEGTrial(picture, comp, {}, c.View);
+    const Bitmap whole = r.Jpeg.Decode();
+    EXPECT_EQ(BandOf(r), c.Expected);
+    ExpectBandHolds(r, whole, c.View);
+
+    // A pixel no decoding gives marks the band held: a new band has the decoded pixel there.
+    const TColor decoded = r.Preview.Pixel(0, 0);
+    r.Preview.SetPixel(0, 0, decoded ^ 0x808080);
+    CoverPart(r, c.Next);
+    EXPECT_EQ(r.Preview.Pixel(0, 0) != (decoded ^ 0x808080), c.NewBand);
+    if (!c.NewBand) r.Preview.SetPixel(0, 0, decoded);
+    EXPECT_EQ(BandOf(r), c.NextExpected);
+    ExpectBandHolds(r, whole, c.Next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, JPEGTrialBandTest,
+                         ::testing::Values(BandCase{"TopLeftThenALittleDown",
+                                                    false,
+                                                    {0, 0, 170, 100},
+                                                    {0, 0, 170 + kM, 100 + kM},
+                                                    {20, 150, 190, 250},
+                                                    false,
+                                                    {0, 0, 170 + kM, 100 + kM}},
+                                           BandCase{"TopLeftThenPastTheBand",
+                                                    false,
+                                                    {0, 0, 170, 100},
+                                                    {0, 0, 170 + kM, 100 + kM},
+                                                    {0, 300, 170, 400},
+                                                    true,
+                                                    {0, 300 - kM, 170 + kM, 400 + kM}},
+                                           BandCase{"MiddleThenSideways",
+                                                    true,
+                                                    {700, 450, 870, 550},
+                                                    {700 - kM, 450 - kM, 870 + kM, 550 + kM},
+                                                    {1000, 450, 1170, 550},
+                                                    true,
+                                                    {1000 - kM, 450 - kM, 1170 + kM, 550 + kM}},
+                                           BandCase{"BottomRightThenTopLeft",
+                                                    false,
+                                                    {1330, 900, 1500, 1000},
+                                                    {1330 - kM, 900 - kM, 1500, 1000},
+                                                    {0, 0, 170, 100},
+                                                    true,
+                                                    {0, 0, 170 + kM, 100 + kM}},
+                                           BandCase{"BottomRightProgressiveThenWithin",
+                                                    true,
+                                                    {1330, 900, 1500, 1000},
+                                                    {1330 - kM, 900 - kM, 1500, 1000},
+                                                    {1330 - kM, 900 - kM, 1400, 1000},
+                                                    false,
+                                                    {1330 - kM, 900 - kM, 1500, 1000}},
+                                           BandCase{"AViewPastThePictureIsCutToIt",
+                                                    false,
+                                                    {1400, 950, 1600, 1100},
+                                                    {1400 - kM, 950 - kM, 1500, 1000},
+                                                    {-50, -50, 10, 10},
+                                                    true,
+                                                    {0, 0, 10 + kM, 10 + kM}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(JPEGTrialBandTest, NoPartInViewDecodesNothing) {
+    const Bitmap picture = Picture(300, 200);
+    TCompress comp;
+    comp.CompressionQuality = 90;
+    JPEGTrialResult r = RunJPEGTrial(picture, comp);
+    EXPECT_TRUE(r.Preview.Empty());
+    EXPECT_EQ(r.JpgSize, r.Jpeg.Data().size());
+    CoverPart(r, {300, 0, 400, 100}); // beside the picture
+    EXPECT_TRUE(r.Preview.Empty());
+    CoverPart(r, {10, 20, 10, 90}); // no column
+    EXPECT_TRUE(r.Preview.Empty());
+    CoverPart(r, {10, 20, 11, 21});
+    ExpectBandHolds(r, r.Jpeg.Decode(), {10, 20, 11, 21});
+}
+
+// Quantised output is dithered from the top of the picture: its band is the whole picture.
+TEST(JPEGTrialBandTest, OnAScreenOfFewColoursTheBandIsTheWholePicture) {
+    const Bitmap picture = Picture(1500, 1000);
+    TCompress comp;
+    comp.CompressionQuality = 90;
+    JPEGTrialResult r = RunJPEGTrial(picture, comp, DisplayFacts{8}, {700, 450, 870, 550});
+    EXPECT_EQ(r.Preview.Format(), PixelFormat::Bit8);
+    EXPECT_EQ(r.Preview.Width(), 1500);
+    EXPECT_EQ(r.Preview.Height(), 1000);
+    ExpectBandHolds(r, r.Jpeg.Decode(), {0, 0, 1500, 1000});
+    const TColor decoded = r.Preview.Pixel(0, 0);
+    r.Preview.SetRawPixel(0, 0, r.Preview.RawPixel(0, 0) ^ 1);
+    const TColor marked = r.Preview.Pixel(0, 0);
+    ASSERT_NE(marked, decoded);
+    CoverPart(r, {0, 0, 170, 100});
+    EXPECT_EQ(r.Preview.Pixel(0, 0), marked) << "the band held";
+}
+
 // With no memory to spare the trial fails with the program's own text, whether the preview finds
 // none (baseline) or libjpeg for its buffers of a progressive file.
 class JPEGTrialMemoryTest : public ::testing::TestWithParam<bool> {};
@@ -166,7 +310,8 @@ TEST_P(JPEGTrialMemoryTest, ATrialWithoutMemoryFailsAsTooLarge) {
 #if !RASTO_ADDRESS_LIMITS
     GTEST_SKIP() << "the address sanitizer's reservations leave no room for a limit";
 #else
-    const Bitmap picture = Picture(3000, 2000, PixelFormat::Device); // its preview takes 18 MB
+    const Bitmap picture = Picture(3000, 2000, PixelFormat::Device);
+    const Rect all{0, 0, 3000, 2000}; // in view, its preview takes 18 MB
     TCompress comp;
     comp.CompressionQuality = 90;
     comp.Progressive = GetParam();
@@ -175,13 +320,28 @@ TEST_P(JPEGTrialMemoryTest, ATrialWithoutMemoryFailsAsTooLarge) {
         MemoryCap cap(12u << 20);
         ASSERT_TRUE(cap.Active());
         try {
-            RunJPEGTrial(picture, comp);
+            RunJPEGTrial(picture, comp, {}, all);
         } catch (const Error& e) {
             text = e.what();
         }
     }
     EXPECT_EQ(text, kTrialTooLargeText);
-    EXPECT_EQ(RunJPEGTrial(picture, comp).Preview.Width(), 3000); // and with memory it works
+    EXPECT_EQ(RunJPEGTrial(picture, comp, {}, all).Preview.Width(), 3000); // with memory it works
+    // A band that finds no memory fails so too, holding nothing.
+    JPEGTrialResult r = RunJPEGTrial(picture, comp, {}, {0, 0, 100, 100});
+    ASSERT_FALSE(r.Preview.Empty());
+    text.clear();
+    {
+        MemoryCap cap(12u << 20);
+        ASSERT_TRUE(cap.Active());
+        try {
+            CoverPart(r, all);
+        } catch (const Error& e) {
+            text = e.what();
+        }
+    }
+    EXPECT_EQ(text, kTrialTooLargeText);
+    EXPECT_TRUE(r.Preview.Empty());
 #endif
 }
 

@@ -30,8 +30,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <optional>
 #include <ostream>
+#include <random>
 
 namespace rasto {
 namespace {
@@ -429,12 +431,17 @@ TEST_F(JPEGOptiTest, ATrialWritesNoFile) {
 }
 
 // Without memory for the "after" picture, each trial says so in the program's words, the typed
-// degree stays and nothing of a failed trial can be saved; with memory again the next works.
+// degree stays and nothing of a failed trial can be saved; with memory again the next works. On a
+// screen of few colours the "after" picture is decoded whole, 8 bits a pixel: 17 MB here, in one
+// block from the system, which the limit refuses (what libjpeg and the compressor take may come
+// from room malloc already holds).
 TEST_F(JPEGOptiTest, ATrialWithoutMemoryIsReportedAndKeepsTheTypedDegree) {
 #if !RASTO_ADDRESS_LIMITS
     GTEST_SKIP() << "the address sanitizer's reservations leave no room for a limit";
 #else
-    const Bitmap large = PhotoLike(3000, 2000); // its "after" picture takes 18 MB
+    delete Dialog;
+    Dialog = new TJPEGOptiFrm(Form.get(), TForm1::AppTitle(), DisplayFacts{8});
+    const Bitmap large = PhotoLike(5000, 3500);
     Dialog->SetSource(&large);
     {
         // The dialog stays hidden meanwhile: painting starts threads of Qt's, which the limit
@@ -452,7 +459,7 @@ TEST_F(JPEGOptiTest, ATrialWithoutMemoryIsReportedAndKeepsTheTypedDegree) {
     EXPECT_EQ(texts, (std::vector<std::string>(2, "Obrazek jest zbyt duży.")));
     EXPECT_EQ(Dialog->SpinEdit1->text(), QStringLiteral("30"));
     EXPECT_TRUE(Dialog->TrialJpeg().empty());
-    EXPECT_EQ(Dialog->Image2->Picture(), nullptr);
+    EXPECT_FALSE(Dialog->Image2->Shown());
     EXPECT_EQ(Dialog->Panel3->text(), QStringLiteral("Size: N/A"));
     Dialogs.SaveNames.push_back(Cache.filePath(QStringLiteral("out.jpg")));
     Dialog->Button1Click();
@@ -504,6 +511,92 @@ TEST_F(JPEGOptiTest, ALargePictureIsShownAtItsOwnSizeAndBothBoxesScrollTogether)
     SelectAllAndType(QStringLiteral("60"));
     EXPECT_EQ(QualityOf(Dialog->TrialJpeg()), 40);
     expectSamePlace(endX, endY);
+}
+
+// The "after" box holds only a band of the JPEG around its view; wherever both boxes are scrolled
+// to, within the band or past it, each shows the pixels the whole picture and the whole decoding
+// have there.
+class JPEGOptiScrollTest : public JPEGOptiTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JPEGOptiScrollTest, EveryPlaceShowsTheWholeDecodingsPixels) {
+    const Bitmap large = PhotoLike(2000, 1500);
+    Dialog->RadioButton2->setChecked(GetParam());
+    Open(large);
+    const Bitmap whole = Decoded(Dialog->TrialJpeg());
+    QScrollArea* left = Dialog->ScrollBox1;
+    QScrollArea* right = Dialog->ScrollBox2;
+    const int endX = right->horizontalScrollBar()->maximum();
+    const int endY = right->verticalScrollBar()->maximum();
+    ASSERT_EQ(endX, 2000 - right->viewport()->width());
+    ASSERT_EQ(endY, 1500 - right->viewport()->height());
+    const struct {
+        const char* Name;
+        int X, Y;
+    } places[] = {{"top left", 0, 0},
+                  {"a step within the band", 3, 40},
+                  {"just past the band", 3, 300},
+                  {"the middle", 1000, 700},
+                  {"the right edge", endX, 700},
+                  {"bottom right", endX, endY},
+                  {"a step back", endX - 1, endY - 1},
+                  {"bottom left", 0, endY},
+                  {"top left again", 0, 0}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.Name);
+        // Each bar from the box that did not move it last, as a user may drag either.
+        QScrollArea* mover = place.X % 2 ? left : right;
+        mover->horizontalScrollBar()->setValue(place.X);
+        (mover == left ? right : left)->verticalScrollBar()->setValue(place.Y);
+        for (QScrollArea* box : {left, right}) {
+            EXPECT_EQ(box->horizontalScrollBar()->value(), place.X);
+            EXPECT_EQ(box->verticalScrollBar()->value(), place.Y);
+        }
+        ExpectImageColours(left->viewport()->grab().toImage(), InView(large, left));
+        ExpectImageColours(right->viewport()->grab().toImage(), InView(whole, right));
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, JPEGOptiScrollTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Progressive" : "Baseline");
+                         });
+
+// A band that finds no memory while the box paints is reported once the painting is over; the box
+// shows nothing more of the trial, whose file can still be saved, and the next trial shows again.
+TEST_F(JPEGOptiTest, ABandWithoutMemoryIsReportedAfterThePaintAndTheTrialStaysSaveable) {
+#if !RASTO_ADDRESS_LIMITS
+    GTEST_SKIP() << "the address sanitizer's reservations leave no room for a limit";
+#else
+    const Bitmap large = PhotoLike(3000, 2000);
+    Open(large);
+    const std::vector<std::uint8_t> trial = Dialog->TrialJpeg();
+    // Drawn whole, the box asks for a band of all of the picture: 18 MB, in one block from the
+    // system, which the limit refuses.
+    QImage target(10, 10, QImage::Format_RGB32);
+    {
+        MemoryCap cap(12u << 20);
+        ASSERT_TRUE(cap.Active());
+        Dialog->Image2->render(&target, QPoint(), QRegion(Dialog->Image2->rect()));
+        EXPECT_TRUE(Errors().empty()) << "no report while the box paints";
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], (std::pair{TForm1::AppTitle(), QString::fromUtf8(kTrialTooLargeText)}));
+    EXPECT_FALSE(Dialog->Image2->Shown());
+    EXPECT_EQ(Dialog->TrialJpeg(), trial);
+    EXPECT_EQ(Dialog->Panel3->text(), QStringLiteral("Size: %1 B").arg(trial.size()));
+
+    SelectAllAndType(QStringLiteral("20"));
+    EXPECT_TRUE(Dialog->Image2->Shown());
+    ExpectImageColours(Dialog->ScrollBox2->viewport()->grab().toImage(),
+                       InView(Decoded(Dialog->TrialJpeg()), Dialog->ScrollBox2));
+    const QString target2 = Cache.filePath(QStringLiteral("out.jpg"));
+    Dialogs.SaveNames.push_back(target2);
+    Dialog->Button1Click();
+    EXPECT_EQ(FileBytes(target2), Dialog->TrialJpeg());
+    EXPECT_EQ(Errors().size(), 1u);
+#endif
 }
 
 struct FormatCase {
