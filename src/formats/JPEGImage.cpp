@@ -226,8 +226,10 @@ struct DecodeJob {
 // width.
 void ReadBand(j_decompress_ptr cinfo, const DecodeJob* job) {
     const BandWindow& band = *job->Band;
-    // A row of another layout (four channels) has no band.
-    if (cinfo->output_components != (job->Quantize ? 1 : 3))
+    // A CMYK or YCCK file's rows come as four inks, turned into colours as the whole decoding
+    // turns them.
+    const bool cmyk = job->CmykFile && !job->Quantize;
+    if (cinfo->output_components != (job->Quantize ? 1 : cmyk ? 4 : 3))
         ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
     JDIMENSION left = 0, width = cinfo->output_width;
     if (!job->Quantize && !jpeg_has_multiple_scans(cinfo) && job->ScaleDenom == 1) {
@@ -249,9 +251,20 @@ void ReadBand(j_decompress_ptr cinfo, const DecodeJob* job) {
     while (cinfo->output_scanline < end) {
         const int y = static_cast<int>(cinfo->output_scanline);
         jpeg_read_scanlines(cinfo, line, 1);
-        if (y >= band.Y)
-            std::memcpy(job->Rows + job->Stride * static_cast<std::size_t>(y - band.Y), part,
-                        static_cast<std::size_t>(band.Width) * pixel);
+        if (y < band.Y) continue;
+        std::uint8_t* const out = job->Rows + job->Stride * static_cast<std::size_t>(y - band.Y);
+        if (!cmyk) {
+            std::memcpy(out, part, static_cast<std::size_t>(band.Width) * pixel);
+            continue;
+        }
+        for (int x = 0; x < band.Width; ++x) {
+            const std::uint8_t* k = part + 4 * x;
+            std::uint8_t rgb[3];
+            CmykToRgb(k[0], k[1], k[2], k[3], rgb);
+            out[3 * x] = rgb[2];
+            out[3 * x + 1] = rgb[1];
+            out[3 * x + 2] = rgb[0];
+        }
     }
 }
 
