@@ -54,7 +54,7 @@
 namespace rasto {
 
 inline constexpr int kCanvasCoordLimit = 1 << 24;
-inline constexpr int kCanvasShapeLimit = 1 << 17; // four times the largest picture side
+inline constexpr int kCanvasShapeLimit = 1 << 18; // four times the largest picture side
 
 class Canvas {
 public:

@@ -46,7 +46,7 @@ constexpr std::size_t RowBytes(std::int64_t width, int bits) {
 
 // No bitmap is larger than this, whatever made it: a file, the clipboard or an effect. A file
 // that asks for more is refused before anything is allocated.
-inline constexpr int kMaxImageSide = 32767;
+inline constexpr int kMaxImageSide = 65535;
 inline constexpr std::uint64_t kMaxImageBytes = 1ull << 30; // pixel data, 1 GiB
 
 constexpr bool FitsImageLimits(std::int64_t width, std::int64_t height, int bits) {

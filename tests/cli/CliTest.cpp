@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace rasto;
 namespace fs = std::filesystem;
@@ -111,7 +112,8 @@ const LineCase kUsageCases[] = {
      nullptr},
     {"new_four_words", "new 3 2 1 FF0000", 2, nullptr},
     {"new_six_words", "new 3 2 1 FF0000 a.bmp b.bmp", 2, nullptr},
-    {"new_height_past_the_limit", "new 3 32768 1 FF0000 a.bmp", 2, nullptr},
+    {"new_height_past_the_limit", "new 3 65536 1 FF0000 a.bmp", 2, nullptr},
+    {"new_width_past_the_limit", "new 65536 3 1 FF0000 a.bmp", 2, nullptr},
     {"jpeg_without_degree", "jpeg {data}/no-such.bmp a.jpg", 2, nullptr},
     {"jpeg_degree_without_value", "jpeg {data}/no-such.bmp a.jpg --degree", 2, nullptr},
     {"jpeg_degree_100", "jpeg {data}/no-such.bmp a.jpg --degree 100", 2, nullptr},
@@ -299,14 +301,20 @@ TEST_F(CliTest, NewMakesEachPictureType) {
                  {"2", PixelFormat::Bit8, clRed},
                  {"3", PixelFormat::Bit16, clRed},
                  {"4", PixelFormat::Bit24, clRed}};
-    for (const auto& c : cases) {
-        CliRun r = RunCli(std::string("new 3 2 ") + c.Type + " FF0000 " + Out("n.bmp"));
-        ASSERT_EQ(r.Status, 0) << r.Output;
-        Bitmap b = OpenPicture(Out("n.bmp"));
-        EXPECT_EQ(b.Format(), c.Format) << c.Type;
-        EXPECT_EQ(b.Width(), 3);
-        EXPECT_EQ(b.Pixel(2, 1), c.Expected) << c.Type;
-    }
+    // The longest sides too: every pixel the colour, the last one included.
+    for (const auto& c : cases)
+        for (auto [w, h] : {std::pair{3, 2}, std::pair{65535, 1}, std::pair{1, 65535}}) {
+            const std::string size = std::to_string(w) + " " + std::to_string(h);
+            SCOPED_TRACE(size + " type " + c.Type);
+            CliRun r = RunCli("new " + size + " " + c.Type + " FF0000 " + Out("n.bmp"));
+            ASSERT_EQ(r.Status, 0) << r.Output;
+            Bitmap b = OpenPicture(Out("n.bmp"));
+            EXPECT_EQ(b.Format(), c.Format);
+            ASSERT_EQ(b.Width(), w);
+            ASSERT_EQ(b.Height(), h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) ASSERT_EQ(b.Pixel(x, y), c.Expected) << x << "," << y;
+        }
     EXPECT_EQ(RunCli("new 3 2 5 FF0000 " + Out("n.bmp")).Status, 2);
     EXPECT_EQ(RunCli("new 0 2 1 FF0000 " + Out("n.bmp")).Status, 2);
     EXPECT_EQ(RunCli("new 3 2 1 red " + Out("n.bmp")).Status, 2);

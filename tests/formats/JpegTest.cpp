@@ -242,7 +242,8 @@ std::vector<BadJpeg> BadJpegs() {
         {"Empty", {}, JpegErrorText(JERR_INPUT_EMPTY)},
         {"CutInTheHeader", head, JpegErrorText(JERR_NO_IMAGE)},
         {"HugeSizeInATinyFile", WithSize(30000, 30000), kOutOfMemoryText},
-        {"WiderThanTheLimit", WithSize(65500, 8), kOutOfMemoryText},
+        {"WiderThanTheFormatAllows", WithSize(65501, 8), JpegErrorText(JERR_IMAGE_TOO_BIG)},
+        {"WidestTooTallForTheBytes", WithSize(65500, 4100), kOutOfMemoryText},
     };
 }
 

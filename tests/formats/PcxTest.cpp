@@ -258,16 +258,20 @@ std::vector<Hostile> HostileFiles() {
     f = File256(4, 4, 4, ramp(16));
     f.YMin = 4;
     add("YMaxBelowYMin", f);
-    f = File256(4, 4, 4, ramp(16));
+    // The widest and tallest windows the signed fields give are one pixel past a side's limit;
+    // one pixel less opens. Sixteen colours, whose plane lines are long enough for them.
+    f = File16(1, 1, 8192, ones(4 * 8192));
     f.XMin = -32768;
     f.XMax = 32767;
-    f.BytesPerLine = 32767;
     add("WindowWiderThanTheLimit", f);
-    f = File256(4, 4, 4, ramp(16));
-    f.XMax = 32767;
+    f.XMax = 32766;
+    add("WidestWindow", f, 65535, 1, 1);
+    f = File16(1, 1, 1, ones(4));
+    f.YMin = -32768;
     f.YMax = 32767;
-    f.BytesPerLine = 32767;
     add("WindowTallerThanTheLimit", f);
+    f.YMax = 32766;
+    add("TallestWindow", f, 1, 65535, 1);
     // Within the limits as an 8-bit picture, four times over them as the opened picture.
     f = File256(4, 4, 4, ramp(16));
     f.XMax = 32766;

@@ -431,9 +431,10 @@ TEST(PngRules, DamagedFilesFail) {
 }
 
 TEST(PngRules, PicturesOverTheLimitsAreRefusedUnallocated) {
-    for (auto [w, h] : {std::pair{32768, 1}, std::pair{1, 32768}, std::pair{16385, 16384}}) {
+    // A side past the limit is refused by libspng's limits, as it reads the header.
+    for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}}) {
         Made m{w, h, 1, 0, {0, 0}, {}};
-        EXPECT_EQ(ErrorOf(MakePng(m)).empty(), false) << w << " x " << h;
+        EXPECT_EQ(ErrorOf(MakePng(m)).rfind("PNG error #", 0), 0u) << w << " x " << h;
     }
     EXPECT_EQ(ErrorOf(MakePng({16385, 16384, 1, 0, {0, 0}, {}})), kOutOfMemoryText);
 }

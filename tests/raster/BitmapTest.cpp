@@ -1,11 +1,14 @@
 #include "raster/Bitmap.h"
 #include "raster/Error.h"
 #include "raster/Palettes.h"
+#include "support/MemoryCap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
+#include <utility>
 
 using namespace rasto;
 
@@ -167,10 +170,63 @@ TEST(BitmapTest, SetSizeKeepsFormatOverlapAndWhitensTheRest) {
     }
 }
 
-TEST(BitmapTest, LimitsRefuseHugeBitmaps) {
-    EXPECT_THROW(Bitmap(kMaxImageSide + 1, 1), Error);
+// A side may be 65535 pixels and the pixels 1 GiB, whichever comes first.
+TEST(BitmapTest, LimitsOfASideAndOfThePixelBytes) {
+    const struct {
+        std::int64_t Width, Height;
+        int Bits;
+        bool Fits;
+    } cases[] = {
+        {65535, 1, 32, true},
+        {1, 65535, 32, true},
+        {65536, 1, 1, false},
+        {1, 65536, 1, false},
+        {65535, 65535, 1, true},
+        {65535, 65535, 4, false},
+        {65535, 16384, 8, true},
+        {65535, 16385, 8, false},
+        {16384, 16384, 32, true},
+        {16384, 16385, 32, false},
+        {-1, 1, 1, false},
+        {0, 65535, 32, true},
+        {std::int64_t(1) << 40, 1, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsImageLimits(c.Width, c.Height, c.Bits), c.Fits)
+            << c.Width << " x " << c.Height << " at " << c.Bits;
+}
+
+// In every format a picture of the longest side holds its last pixel where it belongs; one pixel
+// longer, or over the bytes, is refused before anything is allocated, with the text of a want of
+// memory: under a cap far below the picture's size it still fails with that text.
+TEST(BitmapTest, LongestSidesInEveryFormatAndRefusalsBeforeAllocation) {
+    for (PixelFormat f :
+         {PixelFormat::Device, PixelFormat::Bit1, PixelFormat::Bit4, PixelFormat::Bit8,
+          PixelFormat::Bit15, PixelFormat::Bit16, PixelFormat::Bit24, PixelFormat::Bit32}) {
+        SCOPED_TRACE(FormatName(f));
+        for (auto [w, h] : {std::pair{kMaxImageSide, 1}, std::pair{1, kMaxImageSide}}) {
+            Bitmap b(w, h, f);
+            FillBitmap(b, clWhite);
+            EXPECT_EQ(b.RowStride(), RowBytes(w, b.BitsPerPixel()));
+            EXPECT_EQ(b.ByteSize(), b.RowStride() * std::size_t(h));
+            b.SetPixel(w - 1, h - 1, clBlack);
+            EXPECT_EQ(b.Pixel(w - 1, h - 1), clBlack);
+            EXPECT_EQ(b.Pixel(w == 1 ? 0 : w - 2, h == 1 ? 0 : h - 2), clWhite);
+            EXPECT_EQ(b.Pixel(w, h - 1), 0xFFFFFFFFu);
+            EXPECT_EQ(b.Pixel(w - 1, h), 0xFFFFFFFFu);
+        }
+        MemoryCap cap(16u << 20);
+        for (auto [w, h] : {std::pair{kMaxImageSide + 1, 1}, std::pair{1, kMaxImageSide + 1},
+                            std::pair{kMaxImageSide + 1, kMaxImageSide + 1}}) {
+            try {
+                Bitmap b(w, h, f);
+                ADD_FAILURE() << w << " x " << h << " made";
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), kOutOfMemoryText) << w << " x " << h;
+            }
+        }
+    }
     EXPECT_THROW(Bitmap(30000, 30000, PixelFormat::Bit32), Error); // 3.6 GB
-    EXPECT_TRUE(FitsImageLimits(kMaxImageSide, kMaxImageSide, 8));
 }
 
 TEST(PaletteTest, HalftoneHoldsCubeAndNamedColoursOnce) {

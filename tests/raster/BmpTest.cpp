@@ -256,7 +256,11 @@ std::vector<BadCase> BadFiles() {
     cases.push_back(
         {"huge_width", MakeBmp(0x7FFFFFFF, 1, 24, 0, 0, std::vector<std::uint8_t>(48))});
     cases.push_back({"min_height", MakeBmp(4, INT32_MIN, 24, 0, 0, std::vector<std::uint8_t>(48))});
-    cases.push_back({"over_side_limit", MakeBmp(40000, 1, 1, 0, 0, std::vector<std::uint8_t>(48))});
+    // Complete files of one bit a pixel, one pixel past a side's limit.
+    cases.push_back(
+        {"over_side_limit", MakeBmp(65536, 1, 1, 0, 0, std::vector<std::uint8_t>(8192))});
+    cases.push_back(
+        {"over_side_limit_tall", MakeBmp(1, 65536, 1, 0, 0, std::vector<std::uint8_t>(4 * 65536))});
     cases.push_back(
         {"over_byte_limit", MakeBmp(30000, 30000, 32, 0, 0, std::vector<std::uint8_t>(48))});
     cases.push_back({"bits_7", MakeBmp(4, 4, 7, 0, 0, std::vector<std::uint8_t>(48))});
