@@ -4,6 +4,8 @@
 #include "app/NewU.h"
 #include "document/Files.h"
 #include "document/NewImage.h"
+#include "raster/Numeric.h"
+#include "raster/Palettes.h"
 #include "ui/SpinEdit.h"
 
 #include <QComboBox>
@@ -13,6 +15,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cmath>
+#include <tuple>
 
 using namespace rasto;
 
@@ -108,6 +113,10 @@ const DisplayCase kDisplays[] = {
     {"Bit4", -1, PixelFormat::Bit4},     {"Bit1", -1, PixelFormat::Bit1},
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class DisplayTest : public ShellTest, public ::testing::WithParamInterface<DisplayCase> {};
 
 TEST_P(DisplayTest, PictureIsShownStretchedNearestNeighbour) {
@@ -142,6 +151,91 @@ TEST_P(DisplayTest, PictureIsShownStretchedNearestNeighbour) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DisplayTest, ::testing::ValuesIn(kDisplays),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Pictures as long as a side may be and one or two pixels across (two: a row or column offset
+// of the long side's bytes), in every format: at the zooms 1, 8 and 1.5, scrolled to the start,
+// past the middle (picture pixels past 32768) and to the far end, the part that shows has the
+// picture's pixels, each stretched to the zoom (at 1.5, where screen pixels fall between picture
+// pixels, one of the picture pixels beside). At 0.5 a picture one pixel across rounds to none
+// across: nothing shows, and painting it fails nowhere.
+class LongestSideDisplayTest
+    : public ShellTest,
+      public ::testing::WithParamInterface<std::tuple<DisplayCase, bool, int>> {};
+
+TEST_P(LongestSideDisplayTest, ShowsEveryPartAtEveryZoom) {
+    const PixelFormat format = std::get<0>(GetParam()).Format;
+    const bool wide = std::get<1>(GetParam());
+    const int across = std::get<2>(GetParam()), n = kMaxImageSide;
+    auto point = [wide](int along, int over) {
+        return wide ? Point{along, over} : Point{over, along};
+    };
+    const Point end = point(n, across);
+    Bitmap pic(end.X, end.Y, PixelFormat::Device);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < across; ++j)
+            pic.SetPixel(point(i, j).X, point(i, j).Y,
+                         HalftonePalette()[(i ^ (i >> 8) ^ (j * 85)) & 255]);
+    pic.SetPixelFormat(format);
+    TChild* d = WithPicture(pic);
+    auto picturePixel = [&](int i, int j) {
+        const Point p = point(i, j);
+        return d->Picture().Pixel(p.X, p.Y);
+    };
+    QScrollBar* bar =
+        wide ? d->ScrollBox1->horizontalScrollBar() : d->ScrollBox1->verticalScrollBar();
+    QWidget* view = d->ScrollBox1->viewport();
+    for (const char* zoom : {"1,0", "8,0", "1,5", "0,5"}) {
+        SCOPED_TRACE(zoom);
+        d->SetZoomText(QString::fromLatin1(zoom));
+        const double z = d->Zoom();
+        const QSize size = d->ImageSize();
+        const int length = wide ? size.width() : size.height();
+        const int thick = wide ? size.height() : size.width();
+        ASSERT_EQ(length, static_cast<int>(Round(z * n)));
+        ASSERT_EQ(thick, static_cast<int>(Round(z * across)));
+        const double scale = static_cast<double>(length) / n, scaleAcross = double(thick) / across;
+        for (double at : {0.0, 0.6, 1.0}) {
+            bar->setValue(static_cast<int>(at * bar->maximum()));
+            d->Image->update();
+            QApplication::processEvents();
+            const QRect visible =
+                QRect(d->Image->mapFrom(view, QPoint(0, 0)), view->size()) & d->Image->rect();
+            if (size.isEmpty()) {
+                EXPECT_TRUE(visible.isEmpty());
+                continue;
+            }
+            ASSERT_FALSE(visible.isEmpty()) << at;
+            if (at == 1.0) {
+                ASSERT_EQ(wide ? visible.right() : visible.bottom(), length - 1);
+            }
+            const QImage shown = d->Image->grab(visible).toImage();
+            const Point first =
+                wide ? Point{visible.left(), visible.top()} : Point{visible.top(), visible.left()};
+            for (int k = 0; k < (wide ? shown.width() : shown.height()); ++k)
+                for (int c = 0; c < thick; ++c) {
+                    const Point s = point(k, c);
+                    const QRgb q = shown.pixel(s.X, s.Y);
+                    const TColor got = RGB(qRed(q), qGreen(q), qBlue(q));
+                    const int i = static_cast<int>((first.X + k) / scale);
+                    const int j = static_cast<int>((first.Y + c) / scaleAcross);
+                    if (scale != std::floor(scale) &&
+                        (got == picturePixel(i - 1, j) || got == picturePixel(i + 1, j)))
+                        continue;
+                    ASSERT_EQ(got, picturePixel(i, j))
+                        << "screen pixel " << first.X + k << ", " << c << " at " << at;
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LongestSideDisplayTest,
+                         ::testing::Combine(::testing::ValuesIn(kDisplays), ::testing::Bool(),
+                                            ::testing::Values(1, 2)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) ? "_wide_" : "_tall_") +
+                                    std::to_string(std::get<2>(info.param));
+                         });
 
 TEST_F(ShellTest, LargePictureAtHighZoomScrollsAndPaintsOnlyWhatShows) {
     TChild* d = New(1000, 1000);

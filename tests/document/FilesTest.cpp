@@ -24,21 +24,12 @@
 #include <vector>
 
 using namespace rasto;
+using rasto::test::ErrorText;
 using rasto::test::ReadBytes;
 using rasto::test::TempDir;
 using rasto::test::WriteBytes;
 
 namespace {
-
-// The text of the Error that `open` throws; "" when it throws none.
-template <class F> std::string ErrorText(F&& open) {
-    try {
-        open();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 struct NameCase {
     const char* Name;
@@ -317,11 +308,8 @@ TEST(SavePicture, APictureWithNoPixelsOpensAgainOrIsRefused) {
         int Bytes; // the file's size; -1: any
     };
     const Decision decisions[] = {
-        {FileKind::Bmp, true, 0},
-        {FileKind::Pcx, true, 0},
-        {FileKind::Gif, true, -1},
-        {FileKind::Jpeg, false, -1},
-        {FileKind::Png, false, -1},
+        {FileKind::Bmp, true, 0},    {FileKind::Pcx, true, 0},   {FileKind::Gif, true, -1},
+        {FileKind::Jpeg, false, -1}, {FileKind::Png, false, -1},
     };
     const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
     for (const FileKindInfo& row : FileKinds())

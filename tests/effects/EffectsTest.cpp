@@ -872,6 +872,87 @@ TEST(EffectCommand, ThroughTheUndoHistoryEveryByteComesBack) {
             }
 }
 
+// The longest pictures a side allows, one pixel across: each command, colour depth and clear on
+// them through the undo history as the window runs them, against the steps done pixel by pixel
+// and the conversion done pixel by pixel; Undo and Redo bring back every byte. Their pixels past
+// 32767 are where a position held in 16 bits, or a row offset in a side's bits, would go wrong.
+constexpr Size kLongestSides[] = {{kMaxImageSide, 1}, {1, kMaxImageSide}};
+
+std::string SidesLabel(Size s) {
+    return std::to_string(s.W) + "x" + std::to_string(s.H);
+}
+
+class CommandAtTheSideLimit
+    : public ::testing::TestWithParam<std::tuple<std::size_t, PixelFormat>> {};
+
+TEST_P(CommandAtTheSideLimit, ThroughTheUndoHistoryAsPixelByPixel) {
+    const EffectCommand& c = kEffectCommands[std::get<0>(GetParam())];
+    const PixelFormat f = std::get<1>(GetParam());
+    unsigned seed = 500;
+    for (Size s : kLongestSides) {
+        SCOPED_TRACE(SidesLabel(s));
+        Bitmap pic = RandomPicture(s.W, s.H, f, seed++);
+        const Bitmap before = pic;
+        Bitmap slow = pic;
+        RandomGenerator random;
+        random.Seed = 0x2468ACE0u;
+        ProgramRandom().Seed = random.Seed;
+        UndoHistory undo;
+        undo.ApplyEffect(c, pic, 1, {0x4080C0});
+        reference::Command(c.CliName, slow, 0x4080C0, random);
+        EXPECT_TRUE(SameBytes(pic, slow));
+        ASSERT_TRUE(undo.Undo(pic, 1));
+        EXPECT_TRUE(SameBytes(pic, before));
+        ASSERT_TRUE(undo.Redo(pic, 1));
+        EXPECT_TRUE(SameBytes(pic, slow));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, CommandAtTheSideLimit,
+    ::testing::Combine(::testing::Range<std::size_t>(0, kEffectCommands.size()),
+                       ::testing::ValuesIn(kAllFormats)),
+    [](const auto& info) {
+        return std::string(kEffectCommands[std::get<0>(info.param)].RoutineName) + "_" +
+               FormatLabel(std::get<1>(info.param));
+    });
+
+// Each pixel as writing its colour into a picture of the format stores it.
+Bitmap ConvertedPixelByPixel(const Bitmap& source, PixelFormat format) {
+    Bitmap out(source.Width(), source.Height(), format);
+    for (int y = 0; y < source.Height(); ++y)
+        for (int x = 0; x < source.Width(); ++x) out.SetPixel(x, y, source.Pixel(x, y));
+    return out;
+}
+
+TEST(ColorDepth, AtTheSideLimitThroughTheUndoHistory) {
+    unsigned seed = 600;
+    for (PixelFormat from : kAllFormats)
+        for (Size s : kLongestSides) {
+            const Bitmap before = RandomPicture(s.W, s.H, from, seed++);
+            for (const DepthCommand& d : kDepthCommands) {
+                SCOPED_TRACE(FormatLabel(from) + " " + SidesLabel(s) + " " + d.CliName);
+                Bitmap pic = before;
+                UndoHistory undo;
+                undo.ReplacePicture(pic, 1, s.W, s.H, d.Format,
+                                    [&](Bitmap& out) { ColorDepthInto(pic, d.Format, out); });
+                const Bitmap expected =
+                    from == d.Format ? before : ConvertedPixelByPixel(before, d.Format);
+                EXPECT_TRUE(SamePicture(pic, expected));
+                ASSERT_TRUE(undo.Undo(pic, 1));
+                EXPECT_TRUE(SameBytes(pic, before));
+            }
+            SCOPED_TRACE(FormatLabel(from) + " " + SidesLabel(s) + " clear");
+            Bitmap pic = before;
+            UndoHistory undo;
+            undo.ReplacePicture(pic, 1, s.W, s.H, PixelFormat::Device,
+                                [&](Bitmap& out) { ClearInto(pic, clTeal, out); });
+            EXPECT_TRUE(SamePicture(pic, Solid(s.W, s.H, clTeal, PixelFormat::Device)));
+            ASSERT_TRUE(undo.Undo(pic, 1));
+            EXPECT_TRUE(SameBytes(pic, before));
+        }
+}
+
 // --- colour depth and clear ---------------------------------------------------------------------
 
 TEST(ColorDepth, TableAndRoundTrips) {

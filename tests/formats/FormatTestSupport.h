@@ -2,6 +2,7 @@
 #pragma once
 
 #include "raster/Bitmap.h"
+#include "raster/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,16 @@ inline std::string FirstDifference(const Bitmap& bmp, const Pnm& ref) {
                 return s;
             }
     return {};
+}
+
+// The text of the Error that `f` throws; "" when it throws none.
+template <class F> std::string ErrorText(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
 }
 
 // A folder of its own for a test that writes files, removed afterwards.

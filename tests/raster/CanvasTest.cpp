@@ -908,4 +908,69 @@ TEST(CanvasFillRect, BrushOnlyCornersAnyOrderIgnoresMode) {
     }
 }
 
+// --- the largest pictures -----------------------------------------------------------------------
+
+// Pictures as long as a side may be and one pixel across, in every format: fills, a dotted line
+// and a stamp along the whole length land where their rules say, past 32767 as before it.
+TEST(CanvasFormats, AlongTheLongestSides) {
+    const int n = kMaxImageSide;
+    for (PixelFormat f : kAllFormats)
+        for (bool wide : {true, false}) {
+            SCOPED_TRACE(std::string(FormatName(f)) + (wide ? " wide" : " tall"));
+            Bitmap bmp(wide ? n : 1, wide ? 1 : n, f);
+            auto along = [wide](int i) { return wide ? Point{i, 0} : Point{0, i}; };
+            auto expect = [&](auto black) {
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(bmp.Pixel(along(i).X, along(i).Y), black(i) ? clBlack : clWhite)
+                        << "pixel " << i;
+            };
+            const Point last = along(n - 1);
+            Canvas c(bmp);
+            FillBitmap(bmp, clWhite);
+            c.Brush().Color = clBlack;
+            c.FloodFill(last.X, last.Y, clWhite);
+            expect([](int) { return true; });
+            // Diagonal crosses meet a one-pixel row or column every 8 pixels.
+            FillBitmap(bmp, clWhite);
+            c.Brush().Style = BrushStyle::DiagCross;
+            c.FloodFill(last.X, last.Y, clWhite);
+            expect([](int i) { return i % 8 == 0; });
+            // Three on, three off, counted from a start beyond the far end; gaps stay white.
+            FillBitmap(bmp, clWhite);
+            c.Brush().Style = BrushStyle::Clear;
+            c.Pen().Style = PenStyle::Dot;
+            const Point start = along(n + 5), end = along(-10);
+            c.MoveTo(start.X, start.Y);
+            c.LineTo(end.X, end.Y);
+            expect([n](int i) { return (n + 5 - i) % 6 < 3; });
+            // A stamp reaching past the far end is clipped there.
+            FillBitmap(bmp, clWhite);
+            Bitmap stamp(wide ? 4 : 1, wide ? 1 : 4, PixelFormat::Bit1);
+            for (int i : {0, 2}) stamp.SetPixel(wide ? i : 0, wide ? 0 : i, clWhite);
+            const Point at = along(n - 3);
+            c.Draw(at.X, at.Y, stamp);
+            expect([n](int i) { return i == n - 2; });
+        }
+}
+
+// The largest picture of one bit a pixel holds more pixels than a 32-bit count: a hatched fill
+// near its far corner marks what it has done one bit a pixel, at positions past 2^32 - 2^22.
+TEST(CanvasFloodFill, HatchNearTheFarCornerOfTheLargestPicture) {
+    const int n = kMaxImageSide;
+    Bitmap bmp(n, n, PixelFormat::Bit1); // all black: index 0
+    const int x0 = n - 21, y0 = n - 21;
+    for (int y = y0; y < n - 1; ++y)
+        for (int x = x0; x < n - 1; ++x) bmp.SetPixel(x, y, clWhite);
+    Canvas c(bmp);
+    c.Brush().Color = clBlack;
+    c.Brush().Style = BrushStyle::Cross;
+    c.FloodFill(n - 2, n - 2, clWhite);
+    for (int y = y0 - 1; y < n; ++y)
+        for (int x = x0 - 1; x < n; ++x) {
+            const bool inside = x >= x0 && y >= y0 && x < n - 1 && y < n - 1;
+            const bool line = x % 8 == 0 || y % 8 == 0;
+            ASSERT_EQ(bmp.Pixel(x, y), inside && !line ? clWhite : clBlack) << x << "," << y;
+        }
+}
+
 } // namespace
