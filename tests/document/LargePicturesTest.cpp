@@ -179,10 +179,8 @@ void WriteJpeg(const std::string& path, int width, int height,
 // commands as the editor runs them: opened from a file, turned negative through the undo history,
 // undone, saved. Blocks of 16 x 16 pixels of one colour, each one coding unit of the file, keep
 // the coders' work small and the colour inside a block within a few steps of what was written.
+// The picture and its undo snapshot are held at once: about 2 GB.
 TEST(Panorama, OpensTurnsNegativeUndoesAndSaves) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "two pictures of 960 MB each: too much for the sanitizer's run";
-#endif
     const int w = 40000, h = 6000, block = 16;
     auto blockColour = [](int bx, int by) {
         return RGB((bx * 7) & 255, (by * 5 + bx) & 255, (bx * 3 + by * 11) & 255);
