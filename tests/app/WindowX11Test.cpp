@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -217,6 +219,47 @@ TEST_F(X11WindowTest, TheLastOfSeveralFilesOpenedAtOnceIsInFront) {
         for (int x = 0; x < drawn.width(); ++x) differ += shown.pixel(x, y) != drawn.pixel(x, y);
     EXPECT_LT(differ, drawn.width() * drawn.height() / 100)
         << "the front window's caption is not on the screen";
+}
+
+// A picture as long as a side may be, on the X server, whose windows are limited to 16-bit
+// coordinates while the picture's control here is 524280 pixels wide: at zoom 8, turns of the
+// real wheel with Shift scroll it sideways, and scrolled to its far end the screen shows its last
+// pixels.
+TEST_F(X11WindowTest, LongestPictureScrollsAndShowsItsFarEndAtZoomEight) {
+    const int n = kMaxImageSide;
+    Bitmap pic(n, 1, PixelFormat::Bit24);
+    for (int x = 0; x < n; ++x) pic.SetPixel(x, 0, x % 16 < 8 ? clRed : clBlue);
+    pic.SetPixel(n - 1, 0, clLime);
+    TChild* d = WithPicture(pic);
+    d->SetZoomText(QStringLiteral("8,0"));
+    ASSERT_EQ(d->ImageSize(), QSize(8 * n, 8));
+    QScrollBar* bar = d->ScrollBox1->horizontalScrollBar();
+    QWidget* view = d->ScrollBox1->viewport();
+    QStringList turns = MoveTo(view, {view->width() / 2, view->height() / 2}) + Pause() +
+                        QStringList{QStringLiteral("keydown"), QStringLiteral("shift")};
+    for (int i = 0; i < 5; ++i) turns += QStringList{QStringLiteral("click"), QStringLiteral("5")};
+    ASSERT_TRUE(
+        Xdo(turns + QStringList{QStringLiteral("keyup"), QStringLiteral("shift")} + Pause()));
+    EXPECT_GT(bar->value(), 0) << "the wheel did not scroll";
+    bar->setValue(bar->maximum());
+    QTest::qWait(200);
+    const QPoint end = d->Image->mapTo(view, QPoint(8 * n - 1, 4));
+    ASSERT_TRUE(view->rect().contains(end));
+    const QImage screen =
+        view->screen()
+            ->grabWindow(0, view->mapToGlobal(QPoint(0, 0)).x(),
+                         view->mapToGlobal(QPoint(0, 0)).y(), view->width(), view->height())
+            .toImage();
+    auto colour = [&](int x) {
+        const QRgb q = screen.pixel(end.x() - x, end.y());
+        return RGB(qRed(q), qGreen(q), qBlue(q));
+    };
+    // Screen pixels from the far end back: 8 of the last pixel, then 8 of each before it.
+    for (int k = 0; k < 8 * 40; ++k) {
+        const int x = n - 1 - k / 8;
+        const TColor want = x == n - 1 ? clLime : x % 16 < 8 ? clRed : clBlue;
+        ASSERT_EQ(colour(k), want) << "screen pixel " << k << " from the end";
+    }
 }
 
 int main(int argc, char** argv) {
