@@ -7,7 +7,14 @@
 // photograph's grain: the copy's image/png and image/bmp made as they are asked for, and, on a
 // real X display (QT_QPA_PLATFORM=xcb), `xclip -o -t image/png` reading the copy, beside
 // netpbm's `pnmtopng -compression 1` of the same picture (a PPM file) in the same run.
+//
+// Last, the Paste of small hostile items (HostileCases.h) that another program offers on a real X
+// display, xclip serving each file as its type, beside a plain fill of the picture's bytes: each
+// row's peak memory is counted in device pictures of that size above what was resident before,
+// and `documents` says whether the paste made one (0: refused).
 #include "BenchSupport.h"
+#include "CountedErrors.h"
+#include "HostileCases.h"
 #include "app/ChildU.h"
 #include "app/MainWindow.h"
 #include "ui/TrueColorImage.h"
@@ -21,7 +28,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace rasto;
@@ -168,6 +177,83 @@ void BM_XclipReadsPng(benchmark::State& state) {
     }
     Finish(state, QSize(4000, 3000));
 }
+
+bool OnRealDisplay(benchmark::State& state) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return true;
+    state.SkipWithError("needs a real X display (QT_QPA_PLATFORM=xcb)");
+    return false;
+}
+
+void BM_PasteOfAnotherProgram(benchmark::State& state, const bench::HostileCase& c) {
+    if (!OnRealDisplay(state)) return;
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("rasto-paste-bench-" + std::to_string(::getpid())))
+                                 .string();
+    {
+        const std::vector<std::uint8_t> bytes = c.Make();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                 QStringLiteral("clipboard"), QStringLiteral("-t"), QString::fromLatin1(c.Type),
+                 QStringLiteral("-i"), QString::fromStdString(file)});
+    if (!xclip.waitForStarted()) {
+        state.SkipWithError("xclip did not start");
+        return;
+    }
+    bench::CountedErrors errors;
+    TForm1 form;
+    while (!QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(c.Type)))
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const long before = bench::PeakFromNow();
+    int documents = 0;
+    for (auto _ : state) {
+        form.ToolButton21Click();
+        state.PauseTiming();
+        documents = form.DocumentCount();
+        if (TChild* pasted = form.ActiveChild()) {
+            pasted->Modified = false;
+            delete pasted;
+        }
+        state.ResumeTiming();
+    }
+    bench::ReportPeak(state, before, static_cast<double>(c.PictureBytes(32)));
+    state.counters["documents"] = documents;
+    if (errors.Count) state.SetLabel(errors.Last.toStdString());
+    xclip.kill();
+    xclip.waitForFinished();
+    std::filesystem::remove(file);
+}
+
+void BM_PlainFill(benchmark::State& state, const bench::HostileCase& c) {
+    const std::size_t bytes = c.PictureBytes(32);
+    const long before = bench::PeakFromNow();
+    for (auto _ : state) {
+        Bitmap picture(c.Width, c.Height, PixelFormat::Device);
+        std::memset(picture.Bits(), 0xFF, bytes);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    bench::ReportPeak(state, before, static_cast<double>(bytes));
+}
+
+const bool kHostileRegistered = [] {
+    for (const bench::HostileCase& c : bench::HostileCases()) {
+        benchmark::RegisterBenchmark((std::string("BM_PasteOfAnotherProgram/") + c.Name).c_str(),
+                                     BM_PasteOfAnotherProgram, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(2);
+        if (!FitsImageLimits(c.Width, c.Height, 32)) continue;
+        benchmark::RegisterBenchmark((std::string("BM_PlainFill/") + c.Name).c_str(), BM_PlainFill,
+                                     c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
+    }
+    return true;
+}();
 
 } // namespace
 

@@ -7,6 +7,7 @@
 //
 // Each figure carries the peak resident memory of its run (VmHWM, reset before the run).
 #include "BenchSupport.h"
+#include "CountedErrors.h"
 #include "ui/Dialogs.h"
 #include "ui/TextFormU.h"
 
@@ -54,21 +55,7 @@ QString TextOf(const Script& s, int length) {
     return text;
 }
 
-// The dialog seam with no dialogs: errors are counted, nothing else is asked.
-class CountedErrors final : public Dialogs {
-public:
-    CountedErrors() { SetAppDialogs(this); }
-    ~CountedErrors() override { SetAppDialogs(nullptr); }
-    Answer Ask(QWidget*, const QString&, const QString&) override { return Answer::Cancel; }
-    std::optional<QString> OpenFileName(QWidget*, const QStringList&) override { return {}; }
-    std::optional<QString> SaveFileName(QWidget*, const QStringList&, int,
-                                        const QString&) override {
-        return {};
-    }
-    std::optional<TColor> ChooseColor(QWidget*, TColor) override { return {}; }
-    void ShowError(QWidget*, const QString&, const QString&) override { ++Count; }
-    int Count = 0;
-};
+using bench::CountedErrors;
 
 struct ShownForm {
     CountedErrors Errors;
