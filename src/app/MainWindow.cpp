@@ -13,6 +13,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ExTrackBar.h"
 #include "ui/OImg.h"
+#include "ui/PictureMimeData.h"
 #include "ui/Pictures.h"
 #include "ui/QtColor.h"
 #include "ui/TextFormU.h"
@@ -597,7 +598,7 @@ void TForm1::Timer1Timer() {
     const int count = DocumentCount();
     for (const char* item : {"Kopiuj1", "Wytnij1"}) CommandAction(item)->setEnabled(count >= 1);
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    CommandAction("Wklej1")->setEnabled(data && data->hasImage());
+    CommandAction("Wklej1")->setEnabled(data && HoldsPicture(*data));
     if (TChild* c = count >= 1 ? ActiveChild() : nullptr) {
         SetPanelText(4, c->Modified ? QStringLiteral("Modified") : QString());
         SetPanelText(5, QStringLiteral("Obraz: [X: %1px, Y: %2px]").arg(c->WymX).arg(c->WymY));

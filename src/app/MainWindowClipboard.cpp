@@ -1,13 +1,14 @@
 // TForm1: Copy, Cut and Paste of the whole picture through the system clipboard.
 //
 // The clipboard gets the clipboard bitmap itself (PictureMimeData): image/png, image/bmp and the
-// other image types Qt writes are made from it only when another program asks. Paste takes an
-// image of any type Qt reads, from this program or another one.
+// other image types Qt writes are made from it only when another program asks. Paste decodes the
+// clipboard's picture straight into the new document's picture (PastedPicture): this program's
+// copy, another program's PNG, BMP, JPEG or GIF through the program's own decoders, other image
+// types through Qt's readers.
 #include "MainWindow.h"
 
 #include "ChildU.h"
 #include "ui/PictureMimeData.h"
-#include "ui/TrueColorImage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,9 +30,7 @@ void CopyToClipboard(Bitmap& clipBitmap, const Bitmap& picture, const QObject& o
 // The clipboard's picture in the device format; empty when it holds none or one of no size.
 Bitmap ClipboardPicture() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasImage()) return {};
-    // Another program's picture is decoded here, within the limit the start-up gave Qt's reader.
-    return DeviceBitmap(qvariant_cast<QImage>(data->imageData()));
+    return data ? PastedPicture(*data) : Bitmap();
 }
 
 } // namespace

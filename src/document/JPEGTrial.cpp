@@ -25,14 +25,14 @@ bool OutOfMemory(const Error& e) {
            text == "JPEG error #" + std::to_string(JERR_NO_BACKING_STORE);
 }
 
-// Runs `work`, a lack of memory on the way thrown as Error(kTrialTooLargeText).
+// Runs `work`, a lack of memory on the way thrown as Error(kTooLargeText).
 template <class Work> auto TooLargeWhenOutOfMemory(Work&& work) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        throw Error(kTrialTooLargeText);
+        throw Error(kTooLargeText);
     } catch (const Error& e) {
-        if (OutOfMemory(e)) throw Error(kTrialTooLargeText);
+        if (OutOfMemory(e)) throw Error(kTooLargeText);
         throw;
     }
 }

@@ -7,7 +7,7 @@
 // view. No file is read or written. The "before" size is that of the BMP file the picture saves
 // as, worked out from its size, format and palette. The JPEG's bytes are those a save writes, so a
 // save of them gives the file the trial measured. Throws Error: the compressor's "JPEG error #N",
-// or Error(kTrialTooLargeText) when memory runs out on the way.
+// or Error(kTooLargeText) when memory runs out on the way.
 //
 // A band reaches kTrialBandMargin pixels beyond the part it was decoded for on every side (within
 // the picture), so a scroll of less than that decodes nothing. Quantised output has one band, the
@@ -19,13 +19,13 @@
 #include "formats/Compress.h"
 #include "formats/JPEGImage.h"
 #include "raster/Bitmap.h"
+#include "raster/Error.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace rasto {
 
-inline constexpr const char* kTrialTooLargeText = "Obrazek jest zbyt duży.";
 inline constexpr int kTrialBandMargin = 256;
 
 struct JPEGTrialResult {

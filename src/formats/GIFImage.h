@@ -15,7 +15,7 @@
 //                                 a string code right after a clear code, a minimum code size
 //                                 outside 1 .. 11 (from 9 on, a root code past 255 stands for
 //                                 its low 8 bits)
-//   "Out of memory"               a logical screen that no bitmap may hold (PixelFormat.h limits)
+//   kTooLargeText                 a logical screen that no bitmap may hold (PixelFormat.h limits)
 // Data that ends anywhere else (inside frame data, inside an extension, before the trailer) is no
 // error: what was read is
 // kept and the rest of the frame keeps its fill value (the transparent index of a transparent

@@ -308,7 +308,7 @@ void TGIFImage::Load(std::span<const std::uint8_t> bytes, const FrameDecoder& de
     // The picture becomes a device bitmap of the screen's size: refuse what no bitmap may hold
     // before anything of that size is allocated.
     if (!FitsImageLimits(header.Width, header.Height, BitsPerPixel(PixelFormat::Device)))
-        throw Error(kOutOfMemoryText);
+        throw Error(kTooLargeText);
     if (header.Packed & 0x80) header.GlobalColorMap = in.ColorMap(header.Packed);
 
     for (;;) {

@@ -24,7 +24,7 @@
 // loaded, before anything is decoded; every fatal libjpeg error throws Error("JPEG error #N") with
 // libjpeg's message code; warnings (a file cut short among them) are ignored and the missing part
 // decodes as libjpeg fills it. libjpeg's working memory is held to the bitmap limit; a picture
-// over the limits throws Error("Out of memory") before it is decoded.
+// over the limits throws Error(kTooLargeText) before it is decoded.
 #pragma once
 
 #include "Codec.h"

@@ -233,10 +233,13 @@ Bitmap DecodePng(const ByteSource& source, const DisplayFacts&) {
     spng_set_chunk_limits(ctx.get(), 64 * 1024, 64 * 1024);
     spng_set_png_stream(ctx.get(), PngInput::Read, &input);
     spng_ihdr ihdr{};
-    if (const int e = spng_get_ihdr(ctx.get(), &ihdr)) input.Fail(e);
+    if (const int e = spng_get_ihdr(ctx.get(), &ihdr)) {
+        if (e == SPNG_EUSER_WIDTH || e == SPNG_EUSER_HEIGHT) throw Error(kTooLargeText);
+        input.Fail(e);
+    }
     const int width = static_cast<int>(ihdr.width), height = static_cast<int>(ihdr.height);
     if (!FitsImageLimits(width, height, BitsPerPixel(PixelFormat::Device)))
-        throw Error(kOutOfMemoryText);
+        throw Error(kTooLargeText);
     // A file that is not interlaced sets its rows from the top, so only those that one ending
     // early did not reach are painted white; the passes of an interlaced one go over white.
     const bool interlaced = ihdr.interlace_method == SPNG_INTERLACE_ADAM7;

@@ -11,7 +11,7 @@
 // can cost memory or fail a file. The file is read through the source a window at a time, and
 // every row (each row of an interlaced pass) goes from libspng's row straight into the picture;
 // beside the picture there is only that row. A picture over the bitmap limits throws
-// Error("Out of memory") before anything of its size is allocated.
+// Error(kTooLargeText) before anything of its size is allocated.
 //
 // Damage: a file whose data end early (anywhere after its IHDR chunk's data) opens with the rows,
 // or the rows of interlaced passes, decoded whole before the end, the rest white. Anything else
@@ -42,7 +42,7 @@ inline constexpr const char* kPngEmptyText = "PNG image has no pixels";
 inline constexpr std::size_t kPngWindowBytes = 64 * 1024;
 enum class PngEffort { File, Fast };
 
-// A ".png" file as a document opens it. Throws Error("PNG error #N") or Error("Out of memory").
+// A ".png" file as a document opens it. Throws Error("PNG error #N") or Error(kTooLargeText).
 Bitmap DecodePng(const ByteSource& source, const DisplayFacts& display);
 // A ".png" file as Save writes it: PngEffort::File.
 void EncodePng(const Bitmap& picture, ByteSink& out);

@@ -69,7 +69,7 @@ void TDecoder::SetGeometry(const TPCXHeader& header, std::int64_t pixelsPerByte)
     if (bytesPerLine * pixelsPerByte < width) throw Error(kInvalidBitmapText); // lines too short
     // The window becomes a device picture: refused before anything of that size is allocated.
     if (!FitsImageLimits(width, height, BitsPerPixel(PixelFormat::Device)))
-        throw Error(kInvalidBitmapText);
+        throw Error(kTooLargeText);
     FWidth = width;
     FHeight = height;
     FRowStride = static_cast<std::int32_t>(RowBytes(width, BitsPerPixel(PixelFormat::Device)));

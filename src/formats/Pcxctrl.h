@@ -12,10 +12,10 @@
 // The pixel data is run-length decoded through a 1024-byte buffer that carries over from line to
 // line. A run is cut at the end of its line, and decoded bytes beyond the picture's width are
 // skipped. Hostile files: a window with XMax < XMin or YMax < YMin, bytes per line of 0 or less
-// or too few for the width, or a window too large for the device picture is not valid, refused
-// before anything is decoded; data that ends before the last line is complete is completed with
-// zero bytes (colour index 0); a missing palette marker gives an all-black colour table. Every
-// read is bounds-checked.
+// or too few for the width is not valid, and a window too large for the device picture is
+// refused for its size (kTooLargeText), before anything is decoded; data that ends before the last
+// line is complete is completed with zero bytes (colour index 0); a missing palette marker gives an
+// all-black colour table. Every read is bounds-checked.
 #pragma once
 
 #include "Codec.h"

@@ -51,7 +51,7 @@ const Palette& DefaultPalette(PixelFormat f) {
 }
 
 PixelBytes AllocateRows(int width, int height, PixelFormat f, std::size_t& stride) {
-    if (!FitsImageLimits(width, height, BitsPerPixel(f))) throw Error(kOutOfMemoryText);
+    if (!FitsImageLimits(width, height, BitsPerPixel(f))) throw Error(kTooLargeText);
     stride = RowBytes(width, BitsPerPixel(f));
     return PixelBytes(stride * static_cast<std::size_t>(height));
 }
@@ -112,7 +112,7 @@ Bitmap::Bitmap(int width, int height) : Bitmap(width, height, PixelFormat::Devic
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) {
-    if (width < 0 || height < 0) throw Error(kOutOfMemoryText);
+    if (width < 0 || height < 0) throw Error(kTooLargeText);
     FBits = AllocateRows(width, height, format, FStride);
     FWidth = width;
     FHeight = height;
@@ -282,7 +282,7 @@ void Bitmap::WriteRow(int y, const TColor* colors) {
 
 void Bitmap::SetSize(int width, int height) {
     if (width == FWidth && height == FHeight) return;
-    if (width < 0 || height < 0) throw Error(kOutOfMemoryText);
+    if (width < 0 || height < 0) throw Error(kTooLargeText);
     Bitmap next(width, height, FFormat);
     next.FPalette = FPalette;
     FillBitmap(next, clWhite);

@@ -109,8 +109,9 @@ public:
 
     // BMP files. LoadFromStream takes a whole file's bytes (ReadBmp over them): 0 bytes give an
     // empty bitmap, anything that is not a valid BMP throws Error("Bitmap image is not valid")
-    // and leaves the bitmap as it was. The picture keeps the file's size, format and palette.
-    // SaveToStream writes the current format (device as 32 bits).
+    // and a picture past the bitmap limits Error(kTooLargeText), leaving the bitmap as it was. The
+    // picture keeps the file's size, format and palette. SaveToStream writes the current format
+    // (device as 32 bits).
     void LoadFromStream(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> SaveToStream() const;
     // The same bytes handed to a sink: the headers, then the rows where the picture holds them.
@@ -138,6 +139,11 @@ bool SamePicture(const Bitmap& a, const Bitmap& b);
 // rows a read; a run-length file, or bit fields of a layout no format has, is read whole first.
 // Throws Error("Bitmap image is not valid") as LoadFromStream does.
 Bitmap ReadBmp(const ByteSource& source);
+// The same picture in the device format (each pixel the colour the file's picture has there),
+// without the file's picture beside it when the rows are uncompressed: they are read a band at a
+// time and written as colours. Throws as ReadBmp does, and Error(kTooLargeText) before anything is
+// decoded for a picture the device format cannot hold within the limits.
+Bitmap ReadBmpAsDevice(const ByteSource& source);
 
 // Fill a whole bitmap with one colour (nearest the format holds).
 void FillBitmap(Bitmap& bmp, TColor color);

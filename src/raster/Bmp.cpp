@@ -7,8 +7,9 @@
 // 16-bit files with the 5-5-5 layout give the 15-bit format, 5-6-5 the 16-bit one; 32-bit files
 // in blue, green, red order give the 32-bit format; any other bit-field layout is converted to
 // 32 bits. The headers and colour table come from the source's first bytes. Every size is checked
-// against the bitmap limits before anything is allocated, and every read is bounds-checked, so a
-// hostile file fails with "Bitmap image is not valid".
+// against the bitmap limits before anything is allocated (a picture past them fails with
+// kTooLargeText), and every read is bounds-checked, so a hostile file fails with "Bitmap image is
+// not valid".
 //
 // Write: 14-byte file header, 40-byte info header, three colour masks for the 16-bit (5-6-5)
 // format, a colour table of the palette's length for the indexed formats, and the rows
@@ -254,7 +255,7 @@ BmpPlan PlanBmp(std::span<const std::uint8_t> bytes, std::size_t fileSize) {
         convert = !(masks.R == 0xFF0000 && masks.G == 0x00FF00 && masks.B == 0x0000FF);
         break;
     }
-    if (!FitsImageLimits(width, height, rasto::BitsPerPixel(format))) Invalid();
+    if (!FitsImageLimits(width, height, rasto::BitsPerPixel(format))) throw Error(kTooLargeText);
 
     Palette palette;
     if (bits <= 8) {
@@ -343,31 +344,41 @@ Bitmap DecodeWholeFile(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
-// The rows of an uncompressed file as the file stores them, one after another, straight into
-// their places in the picture's storage (the two strides are the same), a batch of rows a read;
-// then their padding cleared.
-Bitmap ReadRows(const ByteSource& source, BmpPlan& plan) {
-    Bitmap result = PictureOf(plan);
-    const std::size_t h = static_cast<std::size_t>(plan.Height), stride = result.RowStride();
+// The rows of an uncompressed file, k = 0 .. Height - 1 as the file stores them, a batch of rows a
+// read, each into rowAt(k) (room for `stride` bytes, the file's stride); done(first, end) follows
+// each batch of rows first .. end - 1.
+template <class RowAt, class Done>
+void ReadFileRows(const ByteSource& source, const BmpPlan& plan, std::size_t stride,
+                  std::size_t batch, RowAt rowAt, Done done) {
+    const std::size_t h = static_cast<std::size_t>(plan.Height);
     const std::size_t available = source.Size() - plan.PixelStart;
-    constexpr std::size_t kRowsARead = 1024;
     std::vector<std::span<std::uint8_t>> rows;
-    rows.reserve(std::min(h, kRowsARead));
-    auto row = [&](std::size_t k) {
-        return result.Bits() + stride * (plan.TopDown ? k : h - 1 - k);
-    };
-    for (std::size_t first = 0; first < h; first += kRowsARead) {
-        const std::size_t end = std::min(h, first + kRowsARead);
+    rows.reserve(std::min(h, batch));
+    for (std::size_t first = 0; first < h; first += batch) {
+        const std::size_t end = std::min(h, first + batch);
         rows.clear();
         for (std::size_t k = first; k < end; ++k)
-            rows.emplace_back(row(k), std::min(stride, available - plan.FileStride * k));
+            rows.emplace_back(rowAt(k), std::min(stride, available - plan.FileStride * k));
         const std::size_t at = plan.FileStride * first;
         // Every row of the batch needs its pixels; the last one of the file may lack its padding.
         const std::size_t need = plan.FileStride * (end - 1 - first) + plan.Used;
         if (source.ReadPiecesAt(plan.PixelStart + at, rows) < need) Invalid(); // the file shrank
-        for (std::span<std::uint8_t> r : rows)
-            std::memset(r.data() + plan.Used, 0, stride - plan.Used);
+        done(first, end);
     }
+}
+
+// The rows straight into their places in the picture's storage (the two strides are the same),
+// 1024 rows a read; then their padding cleared.
+Bitmap ReadRows(const ByteSource& source, BmpPlan& plan) {
+    Bitmap result = PictureOf(plan);
+    const std::size_t h = static_cast<std::size_t>(plan.Height), stride = result.RowStride();
+    auto row = [&](std::size_t k) {
+        return result.Bits() + stride * (plan.TopDown ? k : h - 1 - k);
+    };
+    ReadFileRows(source, plan, stride, 1024, row, [&](std::size_t first, std::size_t end) {
+        for (std::size_t k = first; k < end; ++k)
+            std::memset(row(k) + plan.Used, 0, stride - plan.Used);
+    });
     return result;
 }
 
@@ -381,6 +392,35 @@ Bitmap ReadBmp(const ByteSource& source) {
     if (!plan.Rle && !plan.Convert) return ReadRows(source, plan);
     const WholeBytes<PixelAllocator<std::uint8_t>> whole(source);
     return DecodeWholeFile(whole.Bytes());
+}
+
+Bitmap ReadBmpAsDevice(const ByteSource& source) {
+    if (source.Size() == 0) return Bitmap();
+    const BmpPlan plan = PlanBmp(source.Start(), source.Size());
+    if (!FitsImageLimits(plan.Width, plan.Height, rasto::BitsPerPixel(PixelFormat::Device)))
+        throw Error(kTooLargeText);
+    if (plan.Rle || plan.Convert) {
+        Bitmap own = ReadBmp(source);
+        own.SetPixelFormat(PixelFormat::Device);
+        return own;
+    }
+    // A band of the file's rows in its own format, each row then written as colours.
+    constexpr std::size_t kBandRows = 64;
+    const std::size_t h = static_cast<std::size_t>(plan.Height);
+    Bitmap band(plan.Width, static_cast<int>(std::min(h, kBandRows)), plan.Format);
+    if (plan.Bits <= 8 && !plan.Colors.empty()) band.SetPalette(plan.Colors);
+    Bitmap result(plan.Width, plan.Height, PixelFormat::Device);
+    std::vector<TColor> line(static_cast<std::size_t>(plan.Width));
+    auto bandRow = [&](std::size_t k) { return band.Bits() + band.RowStride() * (k % kBandRows); };
+    ReadFileRows(source, plan, band.RowStride(), kBandRows, bandRow,
+                 [&](std::size_t first, std::size_t end) {
+                     for (std::size_t k = first; k < end; ++k) {
+                         band.ReadRow(static_cast<int>(k - first), line.data());
+                         result.WriteRow(static_cast<int>(plan.TopDown ? k : h - 1 - k),
+                                         line.data());
+                     }
+                 });
+    return result;
 }
 
 void Bitmap::LoadFromStream(std::span<const std::uint8_t> bytes) {

@@ -69,7 +69,7 @@ TextPreview BuildTextPreview(const TextOptions& o, TextRenderer& renderer) {
     const i64 width = std::max<i64>(extent.Width, 0) + 2 * kMargin;
     const i64 height = std::max<i64>(extent.Height, 0) + 2 * kMargin;
     if (!FitsImageLimits(width, height, BitsPerPixel(PixelFormat::Device)))
-        throw Error(kOutOfMemoryText);
+        throw Error(kTooLargeText);
 
     TextPreview preview;
     Bitmap& p = preview.Picture;

@@ -14,7 +14,7 @@
 // A transparent preview is drawn leaving out every pixel of exactly its bottom-left colour.
 //
 // Failures throw Error and make no preview: a text whose preview would pass the bitmap limits
-// (kOutOfMemoryText), and with a shadow an offset text that holds no integer
+// (kTooLargeText), and with a shadow an offset text that holds no integer
 // (InvalidIntegerText). Without a shadow the offset texts are not read.
 #pragma once
 

@@ -1,12 +1,20 @@
 #include "PictureMimeData.h"
 
 #include "TrueColorImage.h"
+#include "formats/GIFImage.h"
+#include "formats/JPEGImage.h"
 #include "formats/PNGImage.h"
 #include "io/ByteSink.h"
+#include "io/ByteSource.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QStringList>
+
+#include <cstring>
+#include <new>
 
 namespace rasto {
 
@@ -15,6 +23,57 @@ namespace {
 const QString kPng = QStringLiteral("image/png");
 const QString kBmp = QStringLiteral("image/bmp");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
+
+Bitmap DecodeBmpAsDevice(const ByteSource& source, const DisplayFacts&) {
+    return ReadBmpAsDevice(source);
+}
+
+// The types a paste reads through the program's own decoders, in the order it prefers them. They
+// decode as on a screen of full colour, as Qt's images of them did.
+const struct {
+    QString Type;
+    DecodeFunction Decode;
+} kDecodedTypes[] = {
+    {kPng, DecodePng},
+    {kBmp, DecodeBmpAsDevice},
+    {QStringLiteral("image/jpeg"), DecodeJpeg},
+    {QStringLiteral("image/gif"), DecodeGif},
+};
+
+// A decoder's failure as a paste reports it: the size refusal and a lack of memory as they are,
+// anything else as bytes that are no picture.
+template <class Decode> Bitmap Readable(Decode&& decode) {
+    try {
+        return decode();
+    } catch (const Error& e) {
+        if (std::strcmp(e.what(), kTooLargeText) == 0 ||
+            std::strcmp(e.what(), kOutOfMemoryText) == 0)
+            throw;
+        throw Error(kPasteFailedText);
+    }
+}
+
+// The first image type of the data that Qt's readers take, its size checked before it is read.
+Bitmap ReadByQt(const QMimeData& data) {
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& type : data.formats()) {
+        if (!type.startsWith(QLatin1String("image/")) || !readable.contains(type.toLatin1()))
+            continue;
+        QByteArray bytes = data.data(type);
+        if (bytes.isEmpty()) continue;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (size.isValid() &&
+            !FitsImageLimits(size.width(), size.height(), BitsPerPixel(PixelFormat::Device)))
+            throw Error(kTooLargeText);
+        const QImage image = reader.read();
+        if (image.isNull()) throw Error(kPasteFailedText);
+        return DeviceBitmap(image);
+    }
+    return {};
+}
 
 // A sink that appends to a byte array.
 class ByteArraySink final : public ByteSink {
@@ -65,6 +124,37 @@ QVariant PictureMimeData::Make(const QString& type) const {
         EncodePng(FPicture, sink, PngEffort::Fast);
     }
     return bytes;
+}
+
+bool HoldsPicture(const QMimeData& data) {
+    for (const auto& decoded : kDecodedTypes)
+        if (data.hasFormat(decoded.Type)) return true;
+    return data.hasImage();
+}
+
+Bitmap PastedPicture(const QMimeData& data) {
+    if (const auto* own = qobject_cast<const PictureMimeData*>(&data)) {
+        Bitmap picture;
+        const Bitmap* copied = own->Picture();
+        if (!copied) return picture;
+        copied->ConvertInto(PixelFormat::Device, picture);
+        // A 32-bit layout's fourth byte is copied as it stands; the device format leaves it 0.
+        if (copied->BitsPerPixel() == 32)
+            for (std::size_t i = 3; i < picture.ByteSize(); i += 4) picture.Bits()[i] = 0;
+        return picture;
+    }
+    for (const auto& decoded : kDecodedTypes) {
+        if (!data.hasFormat(decoded.Type)) continue;
+        const QByteArray bytes = data.data(decoded.Type);
+        if (bytes.isEmpty()) continue;
+        const MemorySource source({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size())});
+        return Readable([&] { return decoded.Decode(source, DisplayFacts{}); });
+    }
+    // Qt's own image is there only in this process; another program's other types are bytes.
+    if (data.formats().contains(kQtImage))
+        return DeviceBitmap(qvariant_cast<QImage>(data.imageData()));
+    return ReadByQt(data);
 }
 
 } // namespace rasto

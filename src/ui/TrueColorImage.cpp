@@ -24,7 +24,7 @@ QImage RgbImage(const Bitmap& picture) {
 Bitmap DeviceBitmap(const QImage& image) {
     if (image.isNull()) return {};
     if (!FitsImageLimits(image.width(), image.height(), BitsPerPixel(PixelFormat::Device)))
-        throw Error(kOutOfMemoryText);
+        throw Error(kTooLargeText);
     QImage rgb;
     if (image.hasAlphaChannel()) {
         rgb = QImage(image.size(), QImage::Format_RGB32);

@@ -6,7 +6,7 @@
 //
 // DeviceBitmap: a QImage of any format drawn onto a white picture of its size in the device
 // format; transparent parts show the white beneath. A null image gives an empty (0 x 0) bitmap.
-// Throws Error(kOutOfMemoryText) before allocating when the size is beyond the bitmap limits.
+// Throws Error(kTooLargeText) before allocating when the size is beyond the bitmap limits.
 #pragma once
 
 #include "raster/Bitmap.h"

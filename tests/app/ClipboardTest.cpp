@@ -1,7 +1,9 @@
 // Copy, Cut and Paste within the program (the offscreen clipboard), the window commands and help.
 #include "ShellFixture.h"
 
+#include "document/Files.h"
 #include "effects/EffectCommands.h"
+#include "support/HostileInputs.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -229,9 +231,108 @@ TEST_F(ClipboardTest, APictureBeyondTheLimitsIsReportedAndMakesNoWindow) {
     QApplication::clipboard()->setImage(wide);
     Paste();
     ASSERT_EQ(Dialogs.Errors.size(), 1u);
-    EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Out of memory."));
+    EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Obrazek jest zbyt duży."));
     EXPECT_EQ(Form->DocumentCount(), 1);
     EXPECT_EQ(Form->ActiveChild(), d);
+}
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of a type another program offers, alone on the clipboard.
+void Offer(const char* type, const Bytes& bytes) {
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(type), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<qsizetype>(bytes.size())));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+Bytes WithByte(Bytes bytes, std::size_t at, std::uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+Bytes Cut(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace
+
+// Each type another program offers goes through the program's own decoder into a device picture:
+// the one an open of the same bytes makes (a BMP's colours in the device format).
+TEST_F(ClipboardTest, OtherProgramsTypesPasteAsTheirFilesOpen) {
+    const Bitmap source = Stripes(9, 6, PixelFormat::Bit24);
+    const Bitmap palette = Stripes(9, 6, PixelFormat::Bit8);
+    const struct {
+        const char* Name;
+        const char* Type;
+        FileKind Kind;
+        Bytes File;
+    } cases[] = {
+        {"png", "image/png", FileKind::Png, EncodePicture(FileKind::Png, source)},
+        {"bmp24", "image/bmp", FileKind::Bmp, EncodePicture(FileKind::Bmp, source)},
+        {"bmp8", "image/bmp", FileKind::Bmp, EncodePicture(FileKind::Bmp, palette)},
+        {"bmp32", "image/bmp", FileKind::Bmp,
+         EncodePicture(FileKind::Bmp, Stripes(9, 6, PixelFormat::Bit32))},
+        {"jpeg", "image/jpeg", FileKind::Jpeg, EncodePicture(FileKind::Jpeg, source)},
+        {"gif", "image/gif", FileKind::Gif, EncodePicture(FileKind::Gif, palette)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Offer(c.Type, c.File);
+        Form->Timer1Timer(); // Paste follows the clipboard
+        EXPECT_TRUE(Button("ToolButton21")->isEnabled());
+        const int before = Form->DocumentCount();
+        Paste();
+        ASSERT_EQ(Form->DocumentCount(), before + 1);
+        const Bitmap& pasted = Form->ActiveChild()->Picture();
+        EXPECT_EQ(pasted.Format(), PixelFormat::Device);
+        ExpectSameColours(pasted, DecodePicture(c.Kind, c.File));
+        EXPECT_TRUE(Form->ActiveChild()->Modified);
+    }
+    EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// A picture past the limits says so; bytes that claim to be a picture and are none say that they
+// cannot be pasted. Neither makes a window, and the documents stay as they were.
+TEST_F(ClipboardTest, ItemsThatMakeNoPictureAreReported) {
+    const QString tooLarge = QStringLiteral("Obrazek jest zbyt duży.");
+    const QString unreadable = QStringLiteral("Nie można wkleić obrazka.");
+    const Bytes png = EncodePicture(FileKind::Png, Stripes(5, 4, PixelFormat::Device));
+    const Bytes bmp = EncodePicture(FileKind::Bmp, Stripes(5, 4, PixelFormat::Bit24));
+    const std::string words = "no picture at all, only words";
+    const Bytes text(words.begin(), words.end());
+    const struct {
+        const char* Name;
+        const char* Type;
+        Bytes Item;
+        QString Text;
+    } cases[] = {
+        {"PngPastTheSideLimit", "image/png", test::ZeroPng(100000, 1, 2), tooLarge},
+        {"BmpPastTheLimitsAsADevicePicture", "image/bmp", test::RleBmp(16385, 16384), tooLarge},
+        {"JpegPastTheLimits", "image/jpeg", test::ArithmeticJpeg(16385, 16384), tooLarge},
+        {"PngWithADamagedChunk", "image/png", WithByte(png, 40, png[40] ^ 0x55), unreadable},
+        {"PngCutInItsHeader", "image/png", Cut(png, 20), unreadable},
+        {"PngOfWords", "image/png", text, unreadable},
+        {"BmpWithAnAbsurdHeaderSize", "image/bmp", WithByte(bmp, 14, 41), unreadable},
+        {"BmpOfNoWidth", "image/bmp", WithByte(WithByte(bmp, 18, 0), 19, 0), unreadable},
+        {"BmpCutInItsRows", "image/bmp", Cut(bmp, bmp.size() - 30), unreadable},
+        {"JpegOfWords", "image/jpeg", text, unreadable},
+        {"GifOfWords", "image/gif", text, unreadable},
+    };
+    TChild* d = New(4, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Errors.clear();
+        Offer(c.Type, c.Item);
+        Paste();
+        ASSERT_EQ(Dialogs.Errors.size(), 1u);
+        EXPECT_EQ(Dialogs.Errors[0].second, c.Text);
+        EXPECT_EQ(Form->DocumentCount(), 1);
+        EXPECT_EQ(Form->ActiveChild(), d);
+    }
 }
 
 TEST_F(ClipboardTest, CopyAndCutWithNoDocumentLeaveTheClipboardAlone) {

@@ -326,7 +326,7 @@ TEST_P(JPEGTrialMemoryTest, ATrialWithoutMemoryFailsAsTooLarge) {
             text = e.what();
         }
     }
-    EXPECT_EQ(text, kTrialTooLargeText);
+    EXPECT_EQ(text, kTooLargeText);
     EXPECT_EQ(RunJPEGTrial(picture, comp, {}, all).Preview.Width(), 3000); // with memory it works
     // A band that finds no memory fails so too, holding nothing.
     JPEGTrialResult r = RunJPEGTrial(picture, comp, {}, {0, 0, 100, 100});
@@ -341,7 +341,7 @@ TEST_P(JPEGTrialMemoryTest, ATrialWithoutMemoryFailsAsTooLarge) {
             text = e.what();
         }
     }
-    EXPECT_EQ(text, kTrialTooLargeText);
+    EXPECT_EQ(text, kTooLargeText);
     EXPECT_TRUE(r.Preview.Empty());
 #endif
 }

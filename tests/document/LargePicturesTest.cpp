@@ -91,7 +91,7 @@ TEST(NewPicture, EveryTypeAtTheLongestSides) {
             EXPECT_EQ(ErrorText([&] {
                           MakeNewPicture(line.Width(past), line.Height(past), type, background);
                       }),
-                      kOutOfMemoryText);
+                      kTooLargeText);
         }
     }
 }

@@ -519,14 +519,13 @@ std::vector<HostileCase> HostileCases() {
         WithExtension(
             {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 2, 1, 0, 0}),
         kGifInvalidDataText);
-    add("screen_65535_square", WithFrame(65535, 65535, 0, 0, 0, 0, 2, Literal({0})),
-        kOutOfMemoryText);
+    add("screen_65535_square", WithFrame(65535, 65535, 0, 0, 0, 0, 2, Literal({0})), kTooLargeText);
     add("screen_65535_wide", WithFrame(65535, 1, 0, 0, 0, 0, 2, Literal({0, 1, 2})), nullptr, 65535,
         1);
     add("screen_65535_tall", WithFrame(1, 65535, 0, 0, 0, 0, 2, Literal({0, 1, 2})), nullptr, 1,
         65535);
     add("screen_over_a_gigabyte", WithFrame(30000, 30000, 0, 0, 1, 1, 2, Literal({0})),
-        kOutOfMemoryText);
+        kTooLargeText);
 
     add("other_application_extension",
         WithExtension({0x21, 0xFF, 11, 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', '1', '.', '0', 0}),

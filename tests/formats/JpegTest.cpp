@@ -241,9 +241,9 @@ std::vector<BadJpeg> BadJpegs() {
         {"Garbage", {garbage.begin(), garbage.end()}, JpegErrorText(JERR_NO_SOI)},
         {"Empty", {}, JpegErrorText(JERR_INPUT_EMPTY)},
         {"CutInTheHeader", head, JpegErrorText(JERR_NO_IMAGE)},
-        {"HugeSizeInATinyFile", WithSize(30000, 30000), kOutOfMemoryText},
+        {"HugeSizeInATinyFile", WithSize(30000, 30000), kTooLargeText},
         {"WiderThanTheFormatAllows", WithSize(65501, 8), JpegErrorText(JERR_IMAGE_TOO_BIG)},
-        {"WidestTooTallForTheBytes", WithSize(65500, 4100), kOutOfMemoryText},
+        {"WidestTooTallForTheBytes", WithSize(65500, 4100), kTooLargeText},
     };
 }
 

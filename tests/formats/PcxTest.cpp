@@ -227,14 +227,16 @@ TEST(PcxReader, MissingPaletteMarkerGivesBlack) {
     EXPECT_EQ(opened.Pixel(1, 0), clBlack);
 }
 
-// Hostile and broken files: each either fails with the invalid-bitmap error or opens with the
-// size given, its pixels past the data those of colour index 0. Every file that opens takes its
+// Hostile and broken files: each either fails with its error (the invalid-bitmap one, or for a
+// window past the bitmap limits the size refusal) or opens with the size given, its pixels past
+// the data those of colour index 0. Every file that opens takes its
 // colours from DistinctPalette, so index 0 shows as a colour no other index has.
 struct Hostile {
     const char* Name;
     std::vector<std::uint8_t> Bytes;
-    int Width = -1, Height = -1; // -1: must fail
-    int DecodedRows = 0;         // rows that hold data; the rest must be index 0
+    int Width = -1, Height = -1;           // -1: must fail
+    int DecodedRows = 0;                   // rows that hold data; the rest must be index 0
+    const char* Text = kInvalidBitmapText; // the error of a file that fails
 };
 void PrintTo(const Hostile& c, std::ostream* os) {
     *os << c.Name;
@@ -244,6 +246,9 @@ std::vector<Hostile> HostileFiles() {
     std::vector<Hostile> v;
     auto add = [&v](const char* name, PcxFile f, int w = -1, int h = -1, int rows = 0) {
         v.push_back({name, f.Bytes(), w, h, rows});
+    };
+    auto tooLarge = [&v](const char* name, PcxFile f) {
+        v.push_back({name, f.Bytes(), -1, -1, 0, kTooLargeText});
     };
     auto ramp = [](int n) {
         std::vector<std::uint8_t> d;
@@ -263,13 +268,13 @@ std::vector<Hostile> HostileFiles() {
     f = File16(1, 1, 8192, ones(4 * 8192));
     f.XMin = -32768;
     f.XMax = 32767;
-    add("WindowWiderThanTheLimit", f);
+    tooLarge("WindowWiderThanTheLimit", f);
     f.XMax = 32766;
     add("WidestWindow", f, 65535, 1, 1);
     f = File16(1, 1, 1, ones(4));
     f.YMin = -32768;
     f.YMax = 32767;
-    add("WindowTallerThanTheLimit", f);
+    tooLarge("WindowTallerThanTheLimit", f);
     f.YMax = 32766;
     add("TallestWindow", f, 1, 65535, 1);
     // Within the limits as an 8-bit picture, four times over them as the opened picture.
@@ -277,7 +282,7 @@ std::vector<Hostile> HostileFiles() {
     f.XMax = 32766;
     f.YMax = 32766;
     f.BytesPerLine = 32767;
-    add("WindowTooLargeToOpen", f);
+    tooLarge("WindowTooLargeToOpen", f);
     add("BytesPerLineZero", File256(4, 4, 0, ramp(16)));
     add("BytesPerLineNegative", File256(4, 4, -4, ramp(16)));
     add("BytesPerLineTooSmall", File256(10, 2, 9, ramp(20)));
@@ -311,7 +316,7 @@ TEST_P(PcxHostileTest, FailsOrOpensWithDefinedPixels) {
             Open(c.Bytes);
             ADD_FAILURE() << "opened";
         } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), kInvalidBitmapText);
+            EXPECT_STREQ(e.what(), c.Text);
         }
         return;
     }

@@ -431,12 +431,12 @@ TEST(PngRules, DamagedFilesFail) {
 }
 
 TEST(PngRules, PicturesOverTheLimitsAreRefusedUnallocated) {
-    // A side past the limit is refused by libspng's limits, as it reads the header.
+    // A side past the limit is refused for its size by libspng's limits, as it reads the header.
     for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}}) {
         Made m{w, h, 1, 0, {0, 0}, {}};
-        EXPECT_EQ(ErrorOf(MakePng(m)).rfind("PNG error #", 0), 0u) << w << " x " << h;
+        EXPECT_EQ(ErrorOf(MakePng(m)), kTooLargeText) << w << " x " << h;
     }
-    EXPECT_EQ(ErrorOf(MakePng({16385, 16384, 1, 0, {0, 0}, {}})), kOutOfMemoryText);
+    EXPECT_EQ(ErrorOf(MakePng({16385, 16384, 1, 0, {0, 0}, {}})), kTooLargeText);
 }
 
 // Another kind of file under a ".png" name fails, and a PNG under another kind's name.

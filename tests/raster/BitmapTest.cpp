@@ -222,7 +222,7 @@ TEST(BitmapTest, LongestSidesInEveryFormatAndRefusalsBeforeAllocation) {
                 Bitmap b(w, h, f);
                 ADD_FAILURE() << w << " x " << h << " made";
             } catch (const Error& e) {
-                EXPECT_STREQ(e.what(), kOutOfMemoryText) << w << " x " << h;
+                EXPECT_STREQ(e.what(), kTooLargeText) << w << " x " << h;
             }
         }
     }

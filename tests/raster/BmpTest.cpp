@@ -238,6 +238,7 @@ TEST(BmpTest, SavedBytesFollowTheFileLayout) {
 struct BadCase {
     const char* Name;
     std::vector<std::uint8_t> Bytes;
+    const char* Text = kInvalidBitmapText; // the error's text
 };
 void PrintTo(const BadCase& c, std::ostream* os) {
     *os << c.Name;
@@ -253,16 +254,20 @@ std::vector<BadCase> BadFiles() {
     cases.push_back({"truncated_pixels", std::vector<std::uint8_t>(good.begin(), good.end() - 20)});
     cases.push_back({"zero_width", MakeBmp(0, 4, 24, 0, 0, std::vector<std::uint8_t>(48))});
     cases.push_back({"zero_height", MakeBmp(4, 0, 24, 0, 0, std::vector<std::uint8_t>(48))});
-    cases.push_back(
-        {"huge_width", MakeBmp(0x7FFFFFFF, 1, 24, 0, 0, std::vector<std::uint8_t>(48))});
-    cases.push_back({"min_height", MakeBmp(4, INT32_MIN, 24, 0, 0, std::vector<std::uint8_t>(48))});
-    // Complete files of one bit a pixel, one pixel past a side's limit.
-    cases.push_back(
-        {"over_side_limit", MakeBmp(65536, 1, 1, 0, 0, std::vector<std::uint8_t>(8192))});
-    cases.push_back(
-        {"over_side_limit_tall", MakeBmp(1, 65536, 1, 0, 0, std::vector<std::uint8_t>(4 * 65536))});
-    cases.push_back(
-        {"over_byte_limit", MakeBmp(30000, 30000, 32, 0, 0, std::vector<std::uint8_t>(48))});
+    // Pictures past the bitmap limits are refused for their size: complete files of one bit a
+    // pixel one pixel past a side's limit among them.
+    cases.push_back({"huge_width", MakeBmp(0x7FFFFFFF, 1, 24, 0, 0, std::vector<std::uint8_t>(48)),
+                     kTooLargeText});
+    cases.push_back({"min_height", MakeBmp(4, INT32_MIN, 24, 0, 0, std::vector<std::uint8_t>(48)),
+                     kTooLargeText});
+    cases.push_back({"over_side_limit", MakeBmp(65536, 1, 1, 0, 0, std::vector<std::uint8_t>(8192)),
+                     kTooLargeText});
+    cases.push_back({"over_side_limit_tall",
+                     MakeBmp(1, 65536, 1, 0, 0, std::vector<std::uint8_t>(4 * 65536)),
+                     kTooLargeText});
+    cases.push_back({"over_byte_limit",
+                     MakeBmp(30000, 30000, 32, 0, 0, std::vector<std::uint8_t>(48)),
+                     kTooLargeText});
     cases.push_back({"bits_7", MakeBmp(4, 4, 7, 0, 0, std::vector<std::uint8_t>(48))});
     cases.push_back({"jpeg_compression", MakeBmp(4, 4, 24, 4, 0, std::vector<std::uint8_t>(48))});
     cases.push_back({"rle8_at_24_bits", MakeBmp(4, 4, 24, 1, 0, std::vector<std::uint8_t>(48))});
@@ -288,13 +293,13 @@ std::vector<BadCase> BadFiles() {
 
 class BmpBadFileTest : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(BmpBadFileTest, FailsWithInvalidBitmapAndLeavesTheBitmapAlone) {
+TEST_P(BmpBadFileTest, FailsWithItsTextAndLeavesTheBitmapAlone) {
     Bitmap bmp(2, 2, PixelFormat::Bit8);
     try {
         bmp.LoadFromStream(GetParam().Bytes);
         FAIL() << "loaded";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+        EXPECT_STREQ(e.what(), GetParam().Text);
     }
     EXPECT_EQ(bmp.Width(), 2);
     EXPECT_EQ(bmp.Format(), PixelFormat::Bit8);

@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, TextPreviewFailure,
     ::testing::Values(
         FailureCase{"WidestThatFits", false, "2", "2", kMaxImageSide - 10, ""},
-        FailureCase{"OnePastTheSideLimit", false, "2", "2", kMaxImageSide - 9, "Out of memory"},
-        FailureCase{"FarTooWide", true, "x", "2", std::int64_t(1) << 40, "Out of memory"},
+        FailureCase{"OnePastTheSideLimit", false, "2", "2", kMaxImageSide - 9, kTooLargeText},
+        FailureCase{"FarTooWide", true, "x", "2", std::int64_t(1) << 40, kTooLargeText},
         FailureCase{"ShadowXNotAnInteger", true, "x1", "2", 9, "'x1' is not a valid integer value"},
         FailureCase{"ShadowYEmpty", true, "2", "", 9, "'' is not a valid integer value"},
         FailureCase{"ShadowXPastInt", true, "2147483648", "2", 9,

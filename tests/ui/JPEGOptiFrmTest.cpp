@@ -582,7 +582,7 @@ TEST_F(JPEGOptiTest, ABandWithoutMemoryIsReportedAfterThePaintAndTheTrialStaysSa
     }
     QApplication::processEvents();
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], (std::pair{TForm1::AppTitle(), QString::fromUtf8(kTrialTooLargeText)}));
+    EXPECT_EQ(Errors()[0], (std::pair{TForm1::AppTitle(), QString::fromUtf8(kTooLargeText)}));
     EXPECT_FALSE(Dialog->Image2->Shown());
     EXPECT_EQ(Dialog->TrialJpeg(), trial);
     EXPECT_EQ(Dialog->Panel3->text(), QStringLiteral("Size: %1 B").arg(trial.size()));

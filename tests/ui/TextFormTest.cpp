@@ -474,7 +474,7 @@ TEST_F(TextFormTest, PreviewsPastTheBitmapLimitsFailCleanly) {
         EXPECT_EQ(Text->Edit1->text().size(), c.Text.size());
         Settle();
         ASSERT_EQ(Dialogs.Errors.size(), 1u);
-        EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Out of memory."));
+        EXPECT_EQ(Dialogs.Errors[0].second, QStringLiteral("Obrazek jest zbyt duży."));
         EXPECT_TRUE(SamePicture(Preview(), before));
         // "OK" builds once more and fails the same way: nothing is drawn, the dialog stays.
         const Bitmap document = picture;
