@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -54,19 +55,49 @@ void CmykToRgb(unsigned c, unsigned m, unsigned y, unsigned k, std::uint8_t rgb[
     rgb[2] = Scale255(y, k);
 }
 
-// A file of more scans than this is refused: every scan of a progressive file passes over the
-// whole picture, so a few bytes a scan could keep the decoder busy for minutes. Encoders write a
-// dozen or so; the limit is far above any of them.
+// A file of more scans than kMaxJPEGScans, or of scans too many for the bytes that carry them, is
+// refused: every scan passes over all the blocks of the components it covers, whatever it
+// carries, so a few bytes a scan could keep the decoder busy for minutes.
 constexpr int kScanLimitCode = -2;
+
+// The rule for the bytes: a pass over a block costs libjpeg 1 to 3 ns in a Huffman-coded scan and
+// up to 23 ns in an arithmetic-coded one (measured), whose blocks count kArithmeticWeight times.
+// A file may have every block passed over kFreePasses times (encoders write 5 or 6 passes, a
+// dozen at most) and kFreeWork blocks more, whatever its size; beyond that each byte of its
+// scans' data pays for kWorkPerByte blocks. A photograph of 498 scans, one for each bit plane of
+// each coefficient of each component, passes over its blocks 166 times and needs about 40 blocks
+// a byte; 500 scans without data, or with a byte each, need millions. So a file of 1 MB may ask
+// at most about 400 million blocks of work, a second.
+constexpr std::uint64_t kFreePasses = 16;
+constexpr std::uint64_t kFreeWork = 1u << 24;
+constexpr std::uint64_t kWorkPerByte = 128;
+constexpr std::uint64_t kArithmeticWeight = 8;
+
+std::uint64_t AllowedWork(std::uint64_t blocks, std::uint64_t dataBytes) {
+    return kFreePasses * blocks + kFreeWork + kWorkPerByte * dataBytes;
+}
+
+std::uint64_t Work(bool arithmetic, std::uint64_t blocks) {
+    return arithmetic ? kArithmeticWeight * blocks : blocks;
+}
+
+// What a walk over a file's scans found.
+struct ScanTally {
+    int Scans = 0;
+    std::uint64_t Blocks = 0;    // that the scans pass over, all scans counted
+    std::uint64_t DataBytes = 0; // of the scans' entropy-coded data
+};
 
 // The scans (SOS markers) of a JPEG stream of `size` bytes, byte i of which is at(i), found by
 // walking its markers as libjpeg reads them: segments skipped by their length, entropy-coded data
-// up to the next marker that is not a restart, stray bytes between markers passed over. Counting
-// stops past `limit`. The bytes are asked for in order, at most three back; nextFF(i) tells the
-// first byte FF from i on, or size.
-template <class At, class NextFF>
-int CountScans(At&& at, NextFF&& nextFF, std::size_t size, int limit) {
-    int scans = 0;
+// up to the next marker that is not a restart, stray bytes between markers passed over; each
+// scan's blocks are those of its components, blocksOf(component id). Counting stops past
+// `limit`. The bytes are asked for in order, but for a few back; nextFF(i) tells the first byte FF
+// from i on, or size.
+template <class At, class NextFF, class BlocksOf>
+ScanTally CountScans(At&& at, NextFF&& nextFF, std::size_t size, int limit, BlocksOf&& blocksOf) {
+    ScanTally tally;
+    int& scans = tally.Scans;
     std::size_t i = 2; // after SOI
     while (i + 1 < size && scans <= limit) {
         if (at(i) != 0xFF) {
@@ -81,10 +112,16 @@ int CountScans(At&& at, NextFF&& nextFF, std::size_t size, int limit) {
         if (m == 0xD9) break; // EOI
         if (i + 3 >= size) break;
         const std::size_t length = (std::size_t(at(i + 2)) << 8) | at(i + 3);
+        const std::size_t segment = i;
         i += 2 + length;
         if (m != 0xDA) continue;
         ++scans;
+        // Its components, of at most four (libjpeg refuses more).
+        const unsigned components = std::min(4u, unsigned(at(segment + 4)));
+        for (unsigned k = 0; k < components && segment + 5 + 2 * k < size; ++k)
+            tally.Blocks += blocksOf(at(segment + 5 + 2 * k));
         // Entropy-coded data: FF 00 is a data byte, FF D0..D7 a restart; any other FF xx ends it.
+        const std::size_t data = i;
         while (i + 1 < size) {
             i = nextFF(i);
             if (i + 1 >= size) break;
@@ -92,14 +129,16 @@ int CountScans(At&& at, NextFF&& nextFF, std::size_t size, int limit) {
             if (n != 0x00 && (n < 0xD0 || n > 0xD7)) break;
             ++i;
         }
+        if (i > data) tally.DataBytes += std::min(i, size) - data;
     }
-    return scans;
+    return tally;
 }
 
 // The scans of a source's bytes, read through a window: a file's bytes go to the walk a window at
 // a time, never as a copy of the whole file. Bytes a file no longer holds (it shrank) read as 0,
 // which ends no data.
-int CountScans(SourceWindow& window, int limit) {
+template <class BlocksOf>
+ScanTally CountScans(SourceWindow& window, int limit, BlocksOf&& blocksOf) {
     const std::size_t size = window.Size();
     auto at = [&window](std::size_t i) {
         const std::span<const std::uint8_t> from = window.At(i);
@@ -117,7 +156,7 @@ int CountScans(SourceWindow& window, int limit) {
         }
         return size;
     };
-    return CountScans(at, nextFF, size, limit);
+    return CountScans(at, nextFF, size, limit, blocksOf);
 }
 
 // libjpeg's source of a file read through a window: past the end of the file it gives
@@ -168,19 +207,63 @@ void SkipWindow(j_decompress_ptr cinfo, long count) {
     src->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
-// The progress monitor of a decoding: it refuses the scan after the last one allowed, also when
-// the walk above was misled.
+// The blocks of a component as libjpeg keeps them.
+std::uint64_t BlocksOf(const jpeg_component_info& c) {
+    return std::uint64_t(c.width_in_blocks) * c.height_in_blocks;
+}
+
+// The progress monitor of a decoding: it refuses the scan after the last one allowed, or one that
+// brings the work past what the file's bytes allow, also when the walk above was misled (it
+// counts the whole file as the scans' data).
 struct ScanGuard {
     jpeg_progress_mgr Pub;
     ErrorManager* Err;
+    std::uint64_t Allowed, Done;
+    int Scan;
 };
 
-void CheckScans(j_common_ptr cinfo) {
-    auto* guard = reinterpret_cast<ScanGuard*>(cinfo->progress);
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJPEGScans) {
+void CheckScans(j_common_ptr common) {
+    auto* guard = reinterpret_cast<ScanGuard*>(common->progress);
+    const auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->input_scan_number != guard->Scan) {
+        guard->Scan = cinfo->input_scan_number;
+        std::uint64_t blocks = 0;
+        for (int k = 0; k < cinfo->comps_in_scan; ++k) blocks += BlocksOf(*cinfo->cur_comp_info[k]);
+        guard->Done += Work(cinfo->arith_code, blocks);
+    }
+    if (cinfo->input_scan_number > kMaxJPEGScans || guard->Done > guard->Allowed) {
         guard->Err->Code = kScanLimitCode;
         std::longjmp(guard->Err->Jump, 1);
     }
+}
+
+// The coefficients of the whole picture, which libjpeg keeps for a file of several scans: a block
+// of 64 two-byte values for each block of each component, rounded up to whole sampling units.
+// None for a file of one scan.
+std::uint64_t KeptCoefficients(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode && cinfo.comps_in_scan == cinfo.num_components) return 0;
+    std::uint64_t bytes = 0;
+    for (int ci = 0; ci < cinfo.num_components; ++ci) {
+        const jpeg_component_info& c = cinfo.comp_info[ci];
+        const std::uint64_t w = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor;
+        const std::uint64_t h = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor;
+        bytes += w * c.h_samp_factor * h * c.v_samp_factor * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// Room for libjpeg's rows and tables beside the buffers below.
+constexpr std::uint64_t kLibjpegRowRoom = 4u << 20;
+
+// The memory libjpeg may hold for a decoding set up in cinfo, rows of `width` pixels: its rows and
+// tables, the whole picture's coefficients when the file has several scans, and the picture at 3
+// bytes a pixel when it quantises colour in two passes; never past the bitmap limit.
+std::uint64_t LibjpegMemory(const jpeg_decompress_struct& cinfo, int width, int height) {
+    std::uint64_t bytes = kLibjpegRowRoom + 64 * std::uint64_t(width) * cinfo.num_components +
+                          KeptCoefficients(cinfo);
+    if (cinfo.quantize_colors && cinfo.two_pass_quantize && cinfo.out_color_space == JCS_RGB)
+        bytes += 3 * std::uint64_t(width) * height;
+    return std::min<std::uint64_t>(bytes, kMaxImageBytes);
 }
 
 // Columns X .. X + Width - 1 of rows Y .. Y + Height - 1 of libjpeg's output.
@@ -197,6 +280,12 @@ struct DecodeJob {
     bool HeaderOnly;
     int ImageWidth, ImageHeight;
     bool GrayscaleFile, ProgressiveFile, CmykFile;
+    // The header's components and their blocks, and the coefficients libjpeg keeps of them.
+    int Components;
+    int ComponentIds[MAX_COMPONENTS];
+    std::uint64_t ComponentBlocks[MAX_COMPONENTS], Blocks;
+    bool Arithmetic;
+    std::uint64_t Coefficients;
     unsigned ScaleDenom;
     bool Smoothing, BestSpeed, Grayscale, Quantize;
     J_COLOR_SPACE ColorSpace; // of unquantised output: JCS_EXT_BGR or JCS_EXT_BGRX
@@ -282,8 +371,6 @@ bool RunDecode(DecodeJob* job) {
     guard.Pub.progress_monitor = CheckScans;
     guard.Err = &err;
     cinfo.progress = &guard.Pub;
-    // libjpeg's own buffers (a progressive file's coefficients) stay within the bitmap limit.
-    cinfo.mem->max_memory_to_use = static_cast<long>(kMaxImageBytes);
     WindowSource window{};
     if (!job->Window) {
         jpeg_mem_src(&cinfo, job->Data, static_cast<unsigned long>(job->Size));
@@ -305,6 +392,16 @@ bool RunDecode(DecodeJob* job) {
     // libjpeg takes the colour space from the Adobe marker's transform flag (2: YCCK, else CMYK)
     // and turns YCCK into CMYK; no conversion of its own goes from CMYK to RGB or grey.
     job->CmykFile = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    job->Components = cinfo.num_components;
+    job->Blocks = 0;
+    for (int ci = 0; ci < cinfo.num_components; ++ci) {
+        job->ComponentIds[ci] = cinfo.comp_info[ci].component_id;
+        job->ComponentBlocks[ci] = BlocksOf(cinfo.comp_info[ci]);
+        job->Blocks += job->ComponentBlocks[ci];
+    }
+    job->Arithmetic = cinfo.arith_code != 0;
+    job->Coefficients = KeptCoefficients(cinfo);
+    guard.Allowed = AllowedWork(job->Blocks, job->Window ? job->Window->Size() : job->Size);
     if (job->HeaderOnly) {
         jpeg_destroy_decompress(&cinfo);
         return true;
@@ -327,6 +424,7 @@ bool RunDecode(DecodeJob* job) {
         cinfo.two_pass_quantize = job->BestSpeed ? FALSE : TRUE;
         cinfo.dither_mode = job->BestSpeed ? JDITHER_ORDERED : JDITHER_FS;
     }
+    cinfo.mem->max_memory_to_use = static_cast<long>(LibjpegMemory(cinfo, job->Width, job->Height));
     jpeg_start_decompress(&cinfo);
     if (static_cast<int>(cinfo.output_width) != job->Width ||
         static_cast<int>(cinfo.output_height) != job->Height) {
@@ -489,6 +587,9 @@ bool RunEncode(EncodeJob* job) {
 
 [[noreturn]] void ThrowJpegError(int code) {
     if (code == kScanLimitCode) throw Error(kJPEGTooManyScansText);
+    // libjpeg found no memory, or wanted more for its buffers than the file's size lets it hold.
+    if (code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
+    if (code == JERR_NO_BACKING_STORE) throw Error(kTooLargeText);
     throw Error("JPEG error #" + std::to_string(code));
 }
 
@@ -508,14 +609,23 @@ void SetInput(DecodeJob& job, const ByteSource& source, SourceWindow& window) {
     }
 }
 
-// Throws Error("JPEG error #N"), or kJPEGTooManyScansText before anything is decoded.
+// Throws Error("JPEG error #N"), and before anything is decoded kJPEGTooManyScansText, or
+// kTooLargeText for a file whose coefficients libjpeg could not hold within the bitmap limit.
 JpegFacts ReadFacts(const ByteSource& source, std::size_t windowBytes) {
     SourceWindow window(source, windowBytes);
     DecodeJob job{};
     SetInput(job, source, window);
     job.HeaderOnly = true;
     if (!RunDecode(&job)) ThrowJpegError(job.Code);
-    if (CountScans(window, kMaxJPEGScans) > kMaxJPEGScans) ThrowJpegError(kScanLimitCode);
+    const ScanTally tally = CountScans(window, kMaxJPEGScans, [&job](int id) {
+        for (int ci = 0; ci < job.Components; ++ci)
+            if (job.ComponentIds[ci] == id) return job.ComponentBlocks[ci];
+        return std::uint64_t(0);
+    });
+    if (tally.Scans > kMaxJPEGScans ||
+        Work(job.Arithmetic, tally.Blocks) > AllowedWork(job.Blocks, tally.DataBytes))
+        ThrowJpegError(kScanLimitCode);
+    if (job.Coefficients > kMaxImageBytes) throw Error(kTooLargeText);
     return {job.ImageWidth, job.ImageHeight, job.GrayscaleFile, job.ProgressiveFile};
 }
 

@@ -20,11 +20,17 @@
 // tables, grey-scale output when set, the simple progressive script when progressive encoding is
 // set; rows go top row first. A picture of width or height 0 gives no bytes at all.
 //
-// Failures: a file of more than kMaxJPEGScans scans throws Error(kJPEGTooManyScansText) when it is
+// Failures: a file of more than kMaxJPEGScans scans, or of scans too many for the bytes that carry
+// them (each scan passes over every block of its components; a file may pass over its blocks 16
+// times, and 16 million blocks more, and must carry the rest with a byte of scan data for each 128
+// blocks, an arithmetic-coded block counting 8), throws Error(kJPEGTooManyScansText) when it is
 // loaded, before anything is decoded; every fatal libjpeg error throws Error("JPEG error #N") with
 // libjpeg's message code; warnings (a file cut short among them) are ignored and the missing part
-// decodes as libjpeg fills it. libjpeg's working memory is held to the bitmap limit; a picture
-// over the limits throws Error(kTooLargeText) before it is decoded.
+// decodes as libjpeg fills it. libjpeg's memory is held to what the file needs: its rows, the
+// whole picture's coefficients for a file of several scans (two bytes a sample), the picture at 3
+// bytes a pixel when colour is quantised in two passes, and never more than the bitmap limit; a
+// file that needs more, or a picture over the limits, throws Error(kTooLargeText) before it is
+// decoded, and memory run out throws std::bad_alloc.
 #pragma once
 
 #include "Codec.h"

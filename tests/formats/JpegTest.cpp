@@ -1,5 +1,8 @@
 #include "FileLikeSource.h"
 #include "FormatTestSupport.h"
+#include "support/AddressLimit.h"
+#include "support/HostileInputs.h"
+#include "support/NoisePicture.h"
 
 #include "document/Files.h"
 #include "document/JpegExport.h"
@@ -288,6 +291,17 @@ std::vector<std::uint8_t> ManyScans(int width, int height, int scans) {
     return b;
 }
 
+// The error a TJPEGImage's load of the bytes throws; "loaded" when there is none.
+std::string LoadError(const std::vector<std::uint8_t>& bytes) {
+    try {
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(bytes);
+        return "loaded";
+    } catch (const Error& e) {
+        return e.what();
+    }
+}
+
 TEST_F(JpegTest, FilesOfMoreScansThanTheLimitAreRefusedBeforeDecoding) {
     // 32767 x 32767 would take minutes a scan if it were decoded.
     const struct {
@@ -301,17 +315,128 @@ TEST_F(JpegTest, FilesOfMoreScansThanTheLimitAreRefusedBeforeDecoding) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Side) + " with " + std::to_string(c.Scans) + " scans");
         const auto bytes = ManyScans(c.Side, c.Side, c.Scans);
-        if (c.Opens) {
+        if (c.Opens)
             EXPECT_EQ(DecodePicture(FileKind::Jpeg, bytes).Width(), c.Side);
-            continue;
-        }
-        try {
-            TJPEGImage jpeg;
-            jpeg.LoadFromStream(bytes);
-            ADD_FAILURE() << "loaded";
-        } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), kJPEGTooManyScansText);
-        }
+        else
+            EXPECT_EQ(LoadError(bytes), kJPEGTooManyScansText);
+    }
+}
+
+// The coefficients of `file` again, in the scans of `script`, as libjpeg transcodes a file without
+// a loss: both files decode to the same picture.
+std::vector<std::uint8_t> Rescanned(const std::vector<std::uint8_t>& file,
+                                    const std::vector<jpeg_scan_info>& script) {
+    jpeg_decompress_struct in{};
+    jpeg_error_mgr inErr{}, outErr{};
+    in.err = jpeg_std_error(&inErr);
+    jpeg_create_decompress(&in);
+    jpeg_mem_src(&in, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+    jpeg_compress_struct out{};
+    out.err = jpeg_std_error(&outErr);
+    jpeg_create_compress(&out);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&out, &bytes, &size);
+    jpeg_copy_critical_parameters(&in, &out);
+    out.scan_info = script.data();
+    out.num_scans = static_cast<int>(script.size());
+    out.optimize_coding = TRUE;
+    jpeg_write_coefficients(&out, coefficients);
+    jpeg_finish_compress(&out);
+    std::vector<std::uint8_t> result(bytes, bytes + size);
+    jpeg_destroy_compress(&out);
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_decompress(&in);
+    std::free(bytes);
+    return result;
+}
+
+// 498 scans of a colour file: the DC of all three components in three bit planes, then each AC
+// coefficient of each component alone, in three bit planes up to the 39th and in two after it.
+std::vector<jpeg_scan_info> FineScans() {
+    std::vector<jpeg_scan_info> script;
+    for (int al = 2; al >= 0; --al)
+        script.push_back({3, {0, 1, 2}, 0, 0, al == 2 ? 0 : al + 1, al});
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k)
+            for (int al = k <= 39 ? 2 : 1; al >= 0; --al)
+                script.push_back({1, {c}, k, k, al == (k <= 39 ? 2 : 1) ? 0 : al + 1, al});
+    return script;
+}
+
+// The file with the data of its scans taken out: every scan is there, and none carries a byte.
+std::vector<std::uint8_t> WithoutScanData(const std::vector<std::uint8_t>& file) {
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + 2);
+    std::size_t i = 2;
+    while (i + 4 <= file.size() && file[i] == 0xFF && file[i + 1] != 0xD9) {
+        const std::size_t length = (std::size_t(file[i + 2]) << 8) | file[i + 3];
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(i),
+                   file.begin() + std::ptrdiff_t(i + 2 + length));
+        i += 2 + length;
+        if (file[i - 2 - length + 1] != 0xDA) continue;
+        while (i + 1 < file.size() &&
+               !(file[i] == 0xFF && file[i + 1] != 0 && (file[i + 1] < 0xD0 || file[i + 1] > 0xD7)))
+            ++i;
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// Each scan passes over the blocks it covers, whatever it carries: a real photograph of 498 scans
+// brings the bytes for them and opens as its baseline file does, the same scans without their
+// bytes are refused before anything is decoded.
+TEST_F(JpegTest, ScansAreRefusedWhenTooManyForTheBytesThatCarryThem) {
+    TJPEGSettings settings;
+    settings.CompressionQuality = 85;
+    const std::vector<std::uint8_t> baseline = CompressJPEG(Noise3000x2000(), settings);
+    const std::vector<std::uint8_t> fine = Rescanned(baseline, FineScans());
+    ASSERT_EQ(FineScans().size(), 498u);
+    EXPECT_TRUE(
+        SamePicture(DecodePicture(FileKind::Jpeg, fine), DecodePicture(FileKind::Jpeg, baseline)));
+    const std::vector<std::uint8_t> empty = WithoutScanData(fine);
+    ASSERT_LT(empty.size(), 32000u);
+    for (const auto& bytes : {empty, EmptyScansJpeg(4096, 4096, 100),
+                              EmptyScansJpeg(4096, 4096, 30, 0xCA), ManyScans(4096, 4096, 400)}) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_EQ(LoadError(bytes), kJPEGTooManyScansText);
+    }
+    // A few scans of a small picture cost little, with or without bytes; so does arithmetic
+    // coding's one scan without data (zeros are read past its end).
+    EXPECT_EQ(DecodePicture(FileKind::Jpeg, EmptyScansJpeg(64, 64, kMaxJPEGScans)).Width(), 64);
+    EXPECT_EQ(DecodePicture(FileKind::Jpeg, ArithmeticJpeg(3000, 2000)).Height(), 2000);
+}
+
+// Refused before the picture or libjpeg's buffers are made: under a limit of the address space
+// 64 MB above what the program takes, the 7 KB file of 500 empty scans at 16384 x 16383 and its
+// arithmetic-coded twin are refused for their scans, and a progressive 4:4:4 file whose
+// coefficients alone pass the bitmap limit for its size. Run in a child process, which the limit
+// binds alone.
+TEST_F(JpegTest, HostileFilesAreRefusedBeforeAnythingOfTheirSizeIsAllocated) {
+    if (!RASTO_ADDRESS_LIMITS) GTEST_SKIP() << "no limit of the address space here";
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+        const char* Text;
+    } cases[] = {
+        {"EmptyScans", EmptyScansJpeg(16384, 16383, 500), kJPEGTooManyScansText},
+        {"ArithmeticEmptyScans", EmptyScansJpeg(16384, 16383, 40, 0xCA), kJPEGTooManyScansText},
+        {"CoefficientsPastTheLimit", EmptyScansJpeg(16384, 16383, 1, 0xC2, 0x11), kTooLargeText},
+    };
+    (void)DecodePicture(FileKind::Jpeg, ReadData("jpeg/progressive.jpg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int status = ExitStatusInChild([&c] {
+            LimitAddressSpace(AddressSpace() + (64u << 20));
+            try {
+                DecodePicture(FileKind::Jpeg, c.Bytes);
+                return 2;
+            } catch (const Error& e) {
+                return std::strcmp(e.what(), c.Text) == 0 ? 0 : 1;
+            }
+        });
+        EXPECT_EQ(status, 0) << "1: another error, 2: it opened, 100: no memory";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "FileLikeSource.h"
 #include "FormatTestSupport.h"
 #include "support/AddressLimit.h"
+#include "support/NoisePicture.h"
 
 #include "document/Files.h"
 #include "formats/PNGImage.h"
@@ -182,18 +183,6 @@ std::size_t ChunkAt(const Bytes& f, const char* type) {
         i += 12 + ((std::size_t(f[i]) << 24) | (f[i + 1] << 16) | (f[i + 2] << 8) | f[i + 3]);
     }
     return std::string::npos;
-}
-
-// Smooth colours with a little noise: a file of a few megabytes.
-Bitmap Noise3000x2000() {
-    Bitmap picture(3000, 2000, PixelFormat::Bit24);
-    std::mt19937 random(2);
-    for (int y = 0; y < 2000; ++y) {
-        std::uint8_t* row = picture.ScanLine(y);
-        for (int x = 0; x < 3000 * 3; ++x)
-            row[x] = static_cast<std::uint8_t>(x / 30 + y / 20 + (random() & 3));
-    }
-    return picture;
 }
 
 std::string ErrorOf(const Bytes& file) {

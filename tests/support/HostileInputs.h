@@ -4,11 +4,13 @@
 //
 //   ZeroPng          every sample 0 (black, or clear over white with alpha), deflated: a 1 GiB
 //                    picture in about 1 MB, a 100000 x 1 one in a few hundred bytes
-//   EmptyScansJpeg   a progressive YCbCr 4:2:0 JPEG whose scans, the DC scan of all three
-//                    components again and again, carry no data: libjpeg passes over every block
-//                    of the picture for each of them, and keeps the whole picture's coefficients
+//   EmptyScansJpeg   a progressive YCbCr JPEG (Huffman-coded, or arithmetic-coded with the frame
+//                    marker C2's arithmetic twin CA; 4:2:0, or 4:4:4 with a luma sampling of
+//                    0x11) whose scans, the DC scan of all three components again and again,
+//                    carry no data: libjpeg passes over every block of the picture for each of
+//                    them, and keeps the whole picture's coefficients
 //   ArithmeticJpeg   a sequential arithmetic-coded YCbCr 4:2:0 JPEG whose scan carries no data,
-//                    which arithmetic coding allows (zeros are read past the end): a grey picture
+//                    which arithmetic coding allows (the decoder reads zeros past the end)
 //   RleBmp           an 8-bit run-length BMP that ends at once: a picture of palette entry 0
 #pragma once
 
@@ -51,15 +53,16 @@ inline void JpegSegment(Bytes& b, std::uint8_t marker, const Bytes& payload) {
     b.insert(b.end(), payload.begin(), payload.end());
 }
 
-// SOI, a quantisation table of ones and the frame header of three components, 4:2:0.
-inline Bytes JpegHead(std::uint8_t frame, int width, int height) {
+// SOI, a quantisation table of ones and the frame header of three components, the first sampled
+// `luma`, the others 1 x 1.
+inline Bytes JpegHead(std::uint8_t frame, int width, int height, std::uint8_t luma = 0x22) {
     Bytes b = {0xFF, 0xD8};
     Bytes dqt(65, 1);
     dqt[0] = 0;
     JpegSegment(b, 0xDB, dqt);
     auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
     JpegSegment(b, frame,
-                {8, byte(height >> 8), byte(height), byte(width >> 8), byte(width), 3, 1, 0x22, 0,
+                {8, byte(height >> 8), byte(height), byte(width >> 8), byte(width), 3, 1, luma, 0,
                  2, 0x11, 0, 3, 0x11, 0});
     return b;
 }
@@ -97,13 +100,16 @@ inline std::vector<std::uint8_t> ZeroPng(int width, int height, int colorType) {
     return f;
 }
 
-inline std::vector<std::uint8_t> EmptyScansJpeg(int width, int height, int scans) {
+inline std::vector<std::uint8_t> EmptyScansJpeg(int width, int height, int scans,
+                                                std::uint8_t frame = 0xC2,
+                                                std::uint8_t luma = 0x22) {
     using namespace hostile;
-    Bytes b = JpegHead(0xC2, width, height);
-    // One DC table: a single code of length 1, for category 0.
-    Bytes dht(18, 0);
-    dht[1] = 1;
-    JpegSegment(b, 0xC4, dht);
+    Bytes b = JpegHead(frame, width, height, luma);
+    if (frame == 0xC2) { // one DC table: a single code of length 1, for category 0
+        Bytes dht(18, 0);
+        dht[1] = 1;
+        JpegSegment(b, 0xC4, dht);
+    }
     for (int i = 0; i < scans; ++i) JpegSegment(b, 0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
     b.insert(b.end(), {0xFF, 0xD9});
     return b;

@@ -2,6 +2,9 @@
 #include "ui/PictureMimeData.h"
 #include "document/Files.h"
 #include "formats/PNGImage.h"
+#include "support/AddressLimit.h"
+#include "support/HostileInputs.h"
+#include "support/NoisePicture.h"
 
 #include <QImage>
 #include <QObject>
@@ -35,6 +38,14 @@ Bitmap Noise(PixelFormat format) {
 
 std::vector<std::uint8_t> Bytes(const QByteArray& a) {
     return {a.begin(), a.end()};
+}
+
+// Clipboard data of one type another program offers.
+std::unique_ptr<QMimeData> Offered(const char* type, const std::vector<std::uint8_t>& bytes) {
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QString::fromLatin1(type), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<qsizetype>(bytes.size())));
+    return data;
 }
 
 void ExpectSameColours(const Bitmap& got, const Bitmap& want) {
@@ -109,6 +120,36 @@ TEST(PictureMimeData, OffersNothingWithoutItsOwnerOrPixels) {
     EXPECT_TRUE(none.data(QStringLiteral("image/png")).isEmpty());
     EXPECT_TRUE(none.data(QStringLiteral("image/bmp")).isEmpty());
     EXPECT_TRUE(none.data(QStringLiteral("text/plain")).isEmpty());
+}
+
+// A paste decodes into the document's picture, beside the clipboard's bytes: under a limit of the
+// address space 30 % of a picture above the picture itself (24 MB at 3000 x 2000), each type
+// another program offers pastes, where its image, a copy in another layout and the document's
+// picture would not fit (a run-length BMP is decoded whole in its own format first, an 8-bit
+// picture of a quarter of the size). Run in a child process, which the limit binds alone.
+TEST(PastedPicture, NeedsThePictureAlone) {
+    if (!RASTO_ADDRESS_LIMITS) GTEST_SKIP() << "no limit of the address space here";
+    const std::uint64_t picture = 3000ull * 2000 * 4;
+    const struct {
+        const char* Type;
+        std::vector<std::uint8_t> Bytes;
+    } cases[] = {
+        {"image/png", test::ZeroPng(3000, 2000, 6)},
+        {"image/jpeg", test::ArithmeticJpeg(3000, 2000)},
+        {"image/bmp", EncodePicture(FileKind::Bmp, test::Noise3000x2000())},
+        {"image/bmp", test::RleBmp(3000, 2000)},
+    };
+    (void)PastedPicture(*Offered("image/png", EncodePicture(FileKind::Png, Bitmap(5, 4))));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " of " + std::to_string(c.Bytes.size()) + " bytes");
+        const std::unique_ptr<QMimeData> data = Offered(c.Type, c.Bytes);
+        const int status = test::ExitStatusInChild([&] {
+            test::LimitAddressSpace(test::AddressSpace() + picture * 13 / 10);
+            const Bitmap pasted = PastedPicture(*data);
+            return pasted.Width() == 3000 && pasted.Format() == PixelFormat::Device ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "1: wrong picture, 100: it failed (no memory)";
+    }
 }
 
 } // namespace
