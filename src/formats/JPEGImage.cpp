@@ -252,15 +252,16 @@ std::uint64_t KeptCoefficients(const jpeg_decompress_struct& cinfo) {
     return bytes;
 }
 
-// Room for libjpeg's rows and tables beside the buffers below.
-constexpr std::uint64_t kLibjpegRowRoom = 4u << 20;
+// Room for libjpeg's rows and tables, rows of `width` pixels.
+std::uint64_t LibjpegRows(int width, int components) {
+    return (4u << 20) + 64 * std::uint64_t(width) * std::uint64_t(components);
+}
 
 // The memory libjpeg may hold for a decoding set up in cinfo, rows of `width` pixels: its rows and
 // tables, the whole picture's coefficients when the file has several scans, and the picture at 3
 // bytes a pixel when it quantises colour in two passes; never past the bitmap limit.
 std::uint64_t LibjpegMemory(const jpeg_decompress_struct& cinfo, int width, int height) {
-    std::uint64_t bytes = kLibjpegRowRoom + 64 * std::uint64_t(width) * cinfo.num_components +
-                          KeptCoefficients(cinfo);
+    std::uint64_t bytes = LibjpegRows(width, cinfo.num_components) + KeptCoefficients(cinfo);
     if (cinfo.quantize_colors && cinfo.two_pass_quantize && cinfo.out_color_space == JCS_RGB)
         bytes += 3 * std::uint64_t(width) * height;
     return std::min<std::uint64_t>(bytes, kMaxImageBytes);
@@ -625,7 +626,8 @@ JpegFacts ReadFacts(const ByteSource& source, std::size_t windowBytes) {
     if (tally.Scans > kMaxJPEGScans ||
         Work(job.Arithmetic, tally.Blocks) > AllowedWork(job.Blocks, tally.DataBytes))
         ThrowJpegError(kScanLimitCode);
-    if (job.Coefficients > kMaxImageBytes) throw Error(kTooLargeText);
+    if (job.Coefficients + LibjpegRows(job.ImageWidth, job.Components) > kMaxImageBytes)
+        throw Error(kTooLargeText);
     return {job.ImageWidth, job.ImageHeight, job.GrayscaleFile, job.ProgressiveFile};
 }
 
