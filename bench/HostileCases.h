@@ -39,6 +39,8 @@ inline const std::vector<HostileCase>& HostileCases() {
          [] { return test::ArithmeticJpeg(16384, 16383); }},
         {"bmp_rle_16384x16383", "rle.bmp", "image/bmp", 16384, 16383, 8,
          [] { return test::RleBmp(16384, 16383); }},
+        {"gif_16384x16383", "empty.gif", "image/gif", 16384, 16383, 32,
+         [] { return test::EmptyGif(16384, 16383); }},
         {"bmp_rle_32767x32767", "rle-max.bmp", "image/bmp", 32767, 32767, 8,
          [] { return test::RleBmp(32767, 32767); }},
     };

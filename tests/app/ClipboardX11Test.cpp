@@ -3,9 +3,11 @@
 // (chosen by Xvfb itself) before Qt connects to it; without Xvfb or xclip every case is skipped.
 #include "ShellFixture.h"
 #include "app/StartUp.h"
+#include "support/HostileInputs.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -166,6 +168,40 @@ INSTANTIATE_TEST_SUITE_P(, OtherProgramsPicture,
                                            TypeCase{"bmp", "image/bmp", "BMP"},
                                            TypeCase{"jpeg", "image/jpeg", "JPEG"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program's picture past the limits, or bytes that are no picture of their type, are
+// reported as the offscreen clipboard's are, and make no window.
+TEST_F(X11ClipboardTest, AnotherProgramsItemThatMakesNoPictureIsReported) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Picture7x5().save(&buffer, "PNG"));
+    const std::vector<std::uint8_t> wide = test::ZeroPng(100000, 1, 2);
+    const struct {
+        QByteArray Bytes;
+        QString Text;
+    } cases[] = {
+        {QByteArray(reinterpret_cast<const char*>(wide.data()), qsizetype(wide.size())),
+         QStringLiteral("Obrazek jest zbyt duży.")},
+        {png.left(20), QStringLiteral("Nie można wkleić obrazka.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        Dialogs.Errors.clear();
+        Offer(c.Bytes, QStringLiteral("image/png"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")) ==
+                       c.Bytes;
+            },
+            5000));
+        ASSERT_TRUE(PasteTurns(true));
+        Item("Wklej1")->trigger();
+        ASSERT_EQ(Dialogs.Errors.size(), 1u);
+        EXPECT_EQ(Dialogs.Errors[0].second, c.Text);
+        EXPECT_EQ(Form->DocumentCount(), 0);
+    }
+}
 
 TEST_F(X11ClipboardTest, TheEditorsCopyReadsBackInOtherPrograms) {
     const QImage source = Picture7x5();

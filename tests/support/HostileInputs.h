@@ -12,6 +12,8 @@
 //   ArithmeticJpeg   a sequential arithmetic-coded YCbCr 4:2:0 JPEG whose scan carries no data,
 //                    which arithmetic coding allows (the decoder reads zeros past the end)
 //   RleBmp           an 8-bit run-length BMP that ends at once: a picture of palette entry 0
+//   EmptyGif         a GIF whose one frame covers the screen and ends at once (a clear code, the
+//                    end code): a picture of colour 0, black
 #pragma once
 
 #include <cstdint>
@@ -144,6 +146,22 @@ inline std::vector<std::uint8_t> RleBmp(int width, int height) {
     Le(b, 0, 4);
     for (int i = 0; i < 256; ++i) Le(b, static_cast<std::uint32_t>(i * 0x010101), 4);
     b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+inline std::vector<std::uint8_t> EmptyGif(int width, int height) {
+    using namespace hostile;
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    Le(b, static_cast<std::uint32_t>(width), 2);
+    Le(b, static_cast<std::uint32_t>(height), 2);
+    b.insert(b.end(), {0x80 | 0x07, 0, 0}); // a table of 256 colours, all black
+    b.insert(b.end(), 3 * 256, 0);
+    b.push_back(',');
+    Le(b, 0, 4); // at 0, 0
+    Le(b, static_cast<std::uint32_t>(width), 2);
+    Le(b, static_cast<std::uint32_t>(height), 2);
+    // Minimum code size 8: the clear code 256 and the end code 257 in 9 bits each.
+    b.insert(b.end(), {0, 8, 3, 0x00, 0x03, 0x02, 0, ';'});
     return b;
 }
 
