@@ -14,7 +14,6 @@
 #include <QStringList>
 
 #include <cstring>
-#include <new>
 
 namespace rasto {
 

@@ -9,6 +9,9 @@
 //                    0x11) whose scans, the DC scan of all three components again and again,
 //                    carry no data: libjpeg passes over every block of the picture for each of
 //                    them, and keeps the whole picture's coefficients
+//   NoisyScansJpeg   the same 4:2:0 file whose first scan carries bytes of noise, followed by
+//                    empty scans (Huffman-coded: AC scans of the luma; arithmetic-coded: the DC
+//                    scan again): what the decoder admits as work paid for by the bytes
 //   ArithmeticJpeg   a sequential arithmetic-coded YCbCr 4:2:0 JPEG whose scan carries no data,
 //                    which arithmetic coding allows (the decoder reads zeros past the end)
 //   RleBmp           an 8-bit run-length BMP that ends at once: a picture of palette entry 0
@@ -113,6 +116,31 @@ inline std::vector<std::uint8_t> EmptyScansJpeg(int width, int height, int scans
         JpegSegment(b, 0xC4, dht);
     }
     for (int i = 0; i < scans; ++i) JpegSegment(b, 0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+inline std::vector<std::uint8_t> NoisyScansJpeg(int width, int height, std::size_t bytes,
+                                                int emptyScans, std::uint8_t frame = 0xC2) {
+    using namespace hostile;
+    Bytes b = JpegHead(frame, width, height);
+    const bool huffman = frame == 0xC2;
+    if (huffman) { // a DC table and an AC one, each a single code of length 1 (category 0, EOB)
+        Bytes dht(18, 0);
+        dht[1] = 1;
+        JpegSegment(b, 0xC4, dht);
+        dht[0] = 0x10;
+        JpegSegment(b, 0xC4, dht);
+    }
+    const Bytes dc = {3, 1, 0, 2, 0, 3, 0, 0, 0, 0}, lumaAc = {1, 1, 0, 1, 63, 0};
+    JpegSegment(b, 0xDA, dc);
+    std::uint32_t noise = 1;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        b.push_back(static_cast<std::uint8_t>(noise >> 24));
+        if (b.back() == 0xFF) b.push_back(0); // a data byte FF is followed by 0
+    }
+    for (int i = 0; i < emptyScans; ++i) JpegSegment(b, 0xDA, huffman ? lumaAc : dc);
     b.insert(b.end(), {0xFF, 0xD9});
     return b;
 }
