@@ -39,9 +39,9 @@ void BM_PlainCopy24PixelMemory(benchmark::State& state) {
     const std::size_t bytes = RowBytes(kW, 24) * kH;
     std::vector<std::uint8_t> src(bytes, 1);
     for (auto _ : state) {
-        PixelBytes dst(bytes);
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
+        PixelBytes dst(bytes, false);
+        std::memcpy(dst.Data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.Data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }

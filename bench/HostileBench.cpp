@@ -69,9 +69,9 @@ void BM_PlainFill(benchmark::State& state, const bench::HostileCase& c) {
         const pid_t child = ::fork();
         if (child == 0) {
             const auto start = std::chrono::steady_clock::now();
+            // A mapping of its own in small pages, as the pictures' own memory is.
             void* p =
                 ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            ::madvise(p, bytes, MADV_HUGEPAGE); // as the pictures' own allocator asks
             std::memset(p, 0xFF, bytes);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

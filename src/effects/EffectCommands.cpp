@@ -17,14 +17,14 @@ void Keep(Bitmap* keep, const Bitmap& picture) {
     if (keep) keep->Assign(picture);
 }
 
-// Gives `keep` the picture's size, format and palette, for the routine to fill with its rows;
-// null when it has been filled already.
+// Gives `keep` the picture's size, format and palette, for the routine to fill with its rows
+// (every byte of them: its bytes are not made zero first); null when it has been filled already.
 Bitmap* ShapeLike(Bitmap* keep, const Bitmap& picture) {
     if (!keep) return nullptr;
     if (!(keep->Width() == picture.Width() && keep->Height() == picture.Height() &&
           keep->Format() == picture.Format())) {
         *keep = Bitmap(); // the old buffer goes before the new one comes
-        *keep = Bitmap(picture.Width(), picture.Height(), picture.Format());
+        *keep = Bitmap::Unfilled(picture.Width(), picture.Height(), picture.Format());
     }
     keep->SetPalette(picture.GetPalette());
     if (keep->GetPalette() == picture.GetPalette()) return keep;

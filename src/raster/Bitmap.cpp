@@ -5,10 +5,12 @@
 #include "PixelAccess.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <sys/mman.h>
+#include <utility>
 
 namespace rasto {
 
@@ -50,10 +52,10 @@ const Palette& DefaultPalette(PixelFormat f) {
     }
 }
 
-PixelBytes AllocateRows(int width, int height, PixelFormat f, std::size_t& stride) {
+PixelBytes AllocateRows(int width, int height, PixelFormat f, std::size_t& stride, bool zero) {
     if (!FitsImageLimits(width, height, BitsPerPixel(f))) throw Error(kTooLargeText);
     stride = RowBytes(width, BitsPerPixel(f));
-    return PixelBytes(stride * static_cast<std::size_t>(height));
+    return PixelBytes(stride * static_cast<std::size_t>(height), zero);
 }
 
 inline std::uint16_t Pack15(TColor c) {
@@ -83,37 +85,94 @@ inline TColor FromBgr(std::uint32_t v) {
 
 namespace {
 constexpr std::size_t kLargeBlock = 4u << 20;
-}
+} // namespace
 
-template <class T> T* PixelAllocator<T>::allocate(std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes >= kLargeBlock) {
-        void* p =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(p, bytes, MADV_HUGEPAGE); // a hint: without huge pages it works all the same
-        return static_cast<T*>(p);
+std::uint8_t* AllocatePixelMemory(std::size_t bytes, bool zero) {
+    if (bytes == 0) return nullptr;
+    if (bytes < kLargeBlock) {
+        void* p = zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+        if (!p) throw std::bad_alloc();
+        return static_cast<std::uint8_t*>(p);
     }
-    return std::allocator<T>().allocate(n);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(p);
 }
 
-template <class T> void PixelAllocator<T>::deallocate(T* p, std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes >= kLargeBlock)
-        ::munmap(p, bytes);
+void FreePixelMemory(std::uint8_t* block, std::size_t bytes) noexcept {
+    if (!block) return;
+    if (bytes < kLargeBlock)
+        std::free(block);
     else
-        std::allocator<T>().deallocate(p, n);
+        ::munmap(block, bytes);
 }
 
-template struct PixelAllocator<std::uint8_t>;
+PixelBytes::PixelBytes(std::size_t size, bool zero)
+    : FData(AllocatePixelMemory(size, zero)), FSize(size), FCapacity(size) {}
 
-Bitmap::Bitmap(int width, int height) : Bitmap(width, height, PixelFormat::Device) {
-    FillBitmap(*this, clWhite);
+PixelBytes::PixelBytes(const PixelBytes& other) : PixelBytes(other.FSize, false) {
+    if (FSize) std::memcpy(FData, other.FData, FSize);
 }
 
-Bitmap::Bitmap(int width, int height, PixelFormat format) {
+PixelBytes& PixelBytes::operator=(const PixelBytes& other) {
+    if (this == &other) return *this;
+    if (other.FSize > FCapacity) {
+        Release();
+        *this = PixelBytes(other.FSize, false);
+    }
+    FSize = other.FSize;
+    if (FSize) std::memcpy(FData, other.FData, FSize);
+    return *this;
+}
+
+PixelBytes::PixelBytes(PixelBytes&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+      FCapacity(std::exchange(other.FCapacity, 0)) {}
+
+PixelBytes& PixelBytes::operator=(PixelBytes&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    FData = std::exchange(other.FData, nullptr);
+    FSize = std::exchange(other.FSize, 0);
+    FCapacity = std::exchange(other.FCapacity, 0);
+    return *this;
+}
+
+PixelBytes::~PixelBytes() {
+    Release();
+}
+
+void PixelBytes::Release() noexcept {
+    FreePixelMemory(FData, FCapacity);
+    FData = nullptr;
+    FSize = FCapacity = 0;
+}
+
+namespace {
+
+// Fills a bitmap whose bytes are undefined with white: the fill sets the first row's pixels and
+// copies that row down, so only the first row (its padding, the bits after the last pixel) needs
+// to be zero beforehand.
+void FillWhite(Bitmap& b) {
+    if (!b.Empty()) std::memset(b.Bits(), 0, b.RowStride());
+    FillBitmap(b, clWhite);
+}
+
+} // namespace
+
+Bitmap::Bitmap(int width, int height) : Bitmap(width, height, PixelFormat::Device, false) {
+    FillWhite(*this);
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format) : Bitmap(width, height, format, true) {}
+
+Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format) {
+    return Bitmap(width, height, format, false);
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format, bool zero) {
     if (width < 0 || height < 0) throw Error(kTooLargeText);
-    FBits = AllocateRows(width, height, format, FStride);
+    FBits = AllocateRows(width, height, format, FStride, zero);
     FWidth = width;
     FHeight = height;
     FFormat = format;
@@ -122,12 +181,12 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) {
 
 std::uint8_t* Bitmap::ScanLine(int y) {
     if (y < 0 || y >= FHeight) throw Error(kScanLineRangeText);
-    return FBits.data() + FStride * static_cast<std::size_t>(y);
+    return FBits.Data() + FStride * static_cast<std::size_t>(y);
 }
 
 const std::uint8_t* Bitmap::ScanLine(int y) const {
     if (y < 0 || y >= FHeight) throw Error(kScanLineRangeText);
-    return FBits.data() + FStride * static_cast<std::size_t>(y);
+    return FBits.Data() + FStride * static_cast<std::size_t>(y);
 }
 
 void Bitmap::SetPalette(Palette palette) {
@@ -186,12 +245,12 @@ TColor Bitmap::ValueColor(std::uint32_t v) const {
 }
 
 std::uint32_t Bitmap::RawPixel(int x, int y) const {
-    const std::uint8_t* row = FBits.data() + FStride * static_cast<std::size_t>(y);
+    const std::uint8_t* row = FBits.Data() + FStride * static_cast<std::size_t>(y);
     return WithAccess(FFormat, [&](auto a) { return decltype(a)::Get(row, x); });
 }
 
 void Bitmap::SetRawPixel(int x, int y, std::uint32_t v) {
-    std::uint8_t* row = FBits.data() + FStride * static_cast<std::size_t>(y);
+    std::uint8_t* row = FBits.Data() + FStride * static_cast<std::size_t>(y);
     WithAccess(FFormat, [&](auto a) { decltype(a)::Set(row, x, v); });
 }
 
@@ -283,9 +342,9 @@ void Bitmap::WriteRow(int y, const TColor* colors) {
 void Bitmap::SetSize(int width, int height) {
     if (width == FWidth && height == FHeight) return;
     if (width < 0 || height < 0) throw Error(kTooLargeText);
-    Bitmap next(width, height, FFormat);
+    Bitmap next(width, height, FFormat, false);
     next.FPalette = FPalette;
-    FillBitmap(next, clWhite);
+    FillWhite(next);
     int w = std::min(width, FWidth), h = std::min(height, FHeight);
     std::size_t bytes = (static_cast<std::size_t>(w) * BitsPerPixel()) / 8;
     int rest = w - static_cast<int>(bytes * 8 / BitsPerPixel()); // pixels of a partial byte
@@ -329,7 +388,7 @@ void Bitmap::ConvertInto(PixelFormat format, Bitmap& out) const {
     Bitmap next(FWidth, FHeight, format);
     if ((FFormat == PixelFormat::Device && format == PixelFormat::Bit32) ||
         (FFormat == PixelFormat::Bit32 && format == PixelFormat::Device)) {
-        std::copy(FBits.begin(), FBits.end(), next.FBits.begin());
+        if (FBits.Size()) std::memcpy(next.FBits.Data(), FBits.Data(), FBits.Size());
     } else {
         std::vector<TColor> line(static_cast<std::size_t>(FWidth));
         if (IsIndexed(format)) {

@@ -39,23 +39,65 @@ class ByteSource;
 
 using Palette = std::vector<TColor>;
 
-// Allocator of pixel memory: large blocks come straight from the system as huge pages where the
-// system offers them, so a whole-picture buffer costs a few page faults instead of thousands.
+// Pixel memory. Blocks of 4 MiB and more are mappings of their own, in the system's small pages,
+// given back to the system when freed; smaller ones come from the heap. A new mapping is zero
+// already, so a picture that must start zero costs no pass over it. Small pages, because huge
+// ones are dear where they are scarce: a fault on a huge page the system must first put together
+// (or, in a virtual machine, take back from its host) costs several times the small pages of the
+// same bytes.
+//
+// AllocatePixelMemory gives a block of `bytes` bytes (null for none), zero or, for a caller that
+// writes every byte next, undefined; FreePixelMemory takes it back with the size it was given.
+std::uint8_t* AllocatePixelMemory(std::size_t bytes, bool zero);
+void FreePixelMemory(std::uint8_t* block, std::size_t bytes) noexcept;
+
+// The same memory for containers; its bytes are undefined.
 template <class T> struct PixelAllocator {
     using value_type = T;
     PixelAllocator() = default;
     template <class U> PixelAllocator(const PixelAllocator<U>&) {}
-    T* allocate(std::size_t n);
-    void deallocate(T* p, std::size_t n);
+    T* allocate(std::size_t n) {
+        return reinterpret_cast<T*>(AllocatePixelMemory(n * sizeof(T), false));
+    }
+    void deallocate(T* p, std::size_t n) {
+        FreePixelMemory(reinterpret_cast<std::uint8_t*>(p), n * sizeof(T));
+    }
     friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
 };
-using PixelBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+
+// The bytes of one picture: one block of pixel memory, made zero or with its bytes undefined for a
+// caller that writes every one of them next, so that none is written twice. A copy assigned to
+// one whose block holds enough goes into that block; otherwise the old block goes back before the
+// new one is taken, so the two are never held at once.
+class PixelBytes {
+public:
+    PixelBytes() = default;
+    PixelBytes(std::size_t size, bool zero);
+    PixelBytes(const PixelBytes& other);
+    PixelBytes& operator=(const PixelBytes& other);
+    PixelBytes(PixelBytes&& other) noexcept;
+    PixelBytes& operator=(PixelBytes&& other) noexcept;
+    ~PixelBytes();
+
+    std::uint8_t* Data() { return FData; }
+    const std::uint8_t* Data() const { return FData; }
+    std::size_t Size() const { return FSize; }
+
+private:
+    std::uint8_t* FData = nullptr;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
+    void Release() noexcept;
+};
 
 class Bitmap {
 public:
     Bitmap() = default;                                // 0 x 0, device format
     Bitmap(int width, int height);                     // device format, all white
     Bitmap(int width, int height, PixelFormat format); // zero bytes; the format's default palette
+    // The same with its bytes undefined, for a caller that writes every byte of every row next
+    // (padding included): the memory is not written twice.
+    static Bitmap Unfilled(int width, int height, PixelFormat format);
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -63,14 +105,14 @@ public:
     PixelFormat Format() const { return FFormat; }
     int BitsPerPixel() const { return rasto::BitsPerPixel(FFormat); }
     std::size_t RowStride() const { return FStride; }
-    std::size_t ByteSize() const { return FBits.size(); }
+    std::size_t ByteSize() const { return FBits.Size(); }
 
     // Rows: throws Error("Scan line index out of range") outside 0 .. Height - 1.
     std::uint8_t* ScanLine(int y);
     const std::uint8_t* ScanLine(int y) const;
     // All rows, top-down, RowStride() bytes each.
-    std::uint8_t* Bits() { return FBits.data(); }
-    const std::uint8_t* Bits() const { return FBits.data(); }
+    std::uint8_t* Bits() { return FBits.Data(); }
+    const std::uint8_t* Bits() const { return FBits.Data(); }
 
     // Palette of an indexed format (empty for the others). Indices past its end read as black.
     const Palette& GetPalette() const { return FPalette; }
@@ -129,6 +171,7 @@ private:
     DrawState FState;
 
     std::uint32_t NearestIndex(TColor color) const;
+    Bitmap(int width, int height, PixelFormat format, bool zero);
 };
 
 // Same size, format, palette and bytes of every row.

@@ -229,6 +229,97 @@ TEST(BitmapTest, LongestSidesInEveryFormatAndRefusalsBeforeAllocation) {
     EXPECT_THROW(Bitmap(30000, 30000, PixelFormat::Bit32), Error); // 3.6 GB
 }
 
+// Memory that held other bytes (every one 0xA5, then freed) is taken again by the next picture
+// of its size or less, from the heap or a mapping of its own: a picture made there holds what it
+// promises, each pixel's value and zero bits after the last pixel of each row.
+struct ReuseCase {
+    const char* Name;
+    int Width, Height;
+    PixelFormat Format;
+    Bitmap (*Make)(int width, int height, PixelFormat format);
+    bool White; // else every value 0
+};
+
+Bitmap MadeZero(int w, int h, PixelFormat f) {
+    return Bitmap(w, h, f);
+}
+Bitmap MadeWhite(int w, int h, PixelFormat) {
+    return Bitmap(w, h);
+}
+Bitmap GrownWhite(int w, int h, PixelFormat f) {
+    Bitmap b(3, 2, f);
+    FillBitmap(b, clBlack);
+    b.SetSize(w, h);
+    FillBitmap(b, clWhite); // the three black pixels too: the rows' padding is what is checked
+    return b;
+}
+
+const ReuseCase kReuseCases[] = {
+    {"ZeroHeap", 100, 60, PixelFormat::Device, MadeZero, false},
+    {"ZeroHeapOddWidth", 99, 70, PixelFormat::Bit24, MadeZero, false},
+    {"ZeroMapped", 1200, 1000, PixelFormat::Bit32, MadeZero, false},
+    {"WhiteHeap", 90, 60, PixelFormat::Device, MadeWhite, true},
+    {"WhiteMapped", 1100, 1000, PixelFormat::Device, MadeWhite, true},
+    {"ResizedOneBitPaddedHeap", 1001, 150, PixelFormat::Bit1, GrownWhite, true},
+    {"ResizedFourBitsPaddedHeap", 901, 100, PixelFormat::Bit4, GrownWhite, true},
+    {"ResizedTwentyFourBitsPaddedHeap", 301, 100, PixelFormat::Bit24, GrownWhite, true},
+    {"ResizedOneBitPaddedMapped", 30001, 1500, PixelFormat::Bit1, GrownWhite, true},
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// The bits of row y after its last pixel, all zero.
+bool PaddingIsZero(const Bitmap& b, int y) {
+    const std::uint8_t* row = b.ScanLine(y);
+    const std::size_t used = static_cast<std::size_t>(b.Width()) * b.BitsPerPixel();
+    for (std::size_t bit = used; bit < b.RowStride() * 8; ++bit)
+        if (row[bit / 8] & (0x80u >> (bit % 8))) return false;
+    return true;
+}
+
+class PixelMemoryTest : public ::testing::TestWithParam<ReuseCase> {};
+
+TEST_P(PixelMemoryTest, APictureInMemoryUsedBeforeHoldsWhatItPromises) {
+    const ReuseCase& c = GetParam();
+    std::size_t bytes = 0;
+    {
+        Bitmap used = Bitmap::Unfilled(c.Width, c.Height, c.Format);
+        bytes = used.ByteSize();
+        std::fill(used.Bits(), used.Bits() + used.ByteSize(), std::uint8_t{0xA5});
+    }
+    const Bitmap made = c.Make(c.Width, c.Height, c.Format);
+    ASSERT_EQ(made.ByteSize(), bytes);
+    const std::uint32_t value = c.White ? made.PixelValue(clWhite) : 0;
+    int wrongPixels = 0, wrongPaddings = 0;
+    for (int y = 0; y < made.Height(); ++y) {
+        for (int x = 0; x < made.Width(); ++x) wrongPixels += made.RawPixel(x, y) != value;
+        wrongPaddings += !PaddingIsZero(made, y);
+    }
+    EXPECT_EQ(wrongPixels, 0);
+    EXPECT_EQ(wrongPaddings, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PixelMemoryTest, ::testing::ValuesIn(kReuseCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A copy assigned to a picture whose memory is larger goes into that memory: the same picture,
+// and the target's old bytes past the copy's end play no part.
+TEST(PixelMemoryTest, ACopyIntoALargerPictureIsTheSamePicture) {
+    for (auto [w, h] : {std::pair{40, 30}, std::pair{1200, 1000}}) {
+        Bitmap source(w, h, PixelFormat::Bit24);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) source.SetPixel(x, y, RGB(x % 256, y % 256, (x + y) % 7));
+        Bitmap target(w + 7, h + 5, PixelFormat::Device);
+        FillBitmap(target, clRed);
+        target.Assign(source);
+        EXPECT_EQ(target.ByteSize(), source.ByteSize());
+        EXPECT_TRUE(SamePicture(target, source)) << w << " x " << h;
+        EXPECT_TRUE(std::equal(source.Bits(), source.Bits() + source.ByteSize(), target.Bits()));
+    }
+}
+
 TEST(PaletteTest, HalftoneHoldsCubeAndNamedColoursOnce) {
     const auto& p = HalftonePalette();
     ASSERT_EQ(p.size(), 256u);
