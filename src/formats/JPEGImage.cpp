@@ -13,6 +13,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <jpeglib.h>
 // jpeglib.h first: jerror.h needs its types.
 #include <jerror.h>
@@ -358,6 +362,20 @@ void ReadBand(j_decompress_ptr cinfo, const DecodeJob* job) {
     }
 }
 
+// libjpeg fills each pixel's fourth byte with 255; the device format keeps it 0. Four pixels a
+// step while the row is in the cache.
+void ClearFourthBytes(JSAMPROW row, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF); // blue, green, red of a little-endian word
+    for (; x + 4 <= width; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + 4 * x);
+        _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), colour));
+    }
+#endif
+    for (; x < width; ++x) row[4 * x + 3] = 0;
+}
+
 bool RunDecode(DecodeJob* job) {
     jpeg_decompress_struct cinfo{};
     ErrorManager err;
@@ -468,13 +486,7 @@ bool RunDecode(DecodeJob* job) {
                 px[2] = rgb[0];
                 if (outBytes == 4) px[3] = 0;
             }
-        if (clearFourth) // libjpeg fills it with 255; the device format keeps it 0
-            for (int x = 0; x < job->Width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, row + 4 * x, 4);
-                v &= 0x00FFFFFFu; // blue, green, red in the low bytes of a little-endian word
-                std::memcpy(row + 4 * x, &v, 4);
-            }
+        if (clearFourth) ClearFourthBytes(row, job->Width);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

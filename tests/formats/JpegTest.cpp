@@ -35,6 +35,14 @@ namespace {
 
 class JpegTest : public ::testing::Test {};
 
+// Pixels of a device-format picture whose fourth byte is not 0 (the format keeps it 0).
+int NonZeroFourthBytes(const Bitmap& b) {
+    int n = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) n += b.ScanLine(y)[4 * x + 3] != 0;
+    return n;
+}
+
 Bitmap FromPnm(const Pnm& p) {
     Bitmap b(p.Width, p.Height, PixelFormat::Bit24);
     for (int y = 0; y < p.Height; ++y)
@@ -76,6 +84,7 @@ TEST_P(JpegFixtureTest, OpensAsTheReferenceDecoderShowsIt) {
     Bitmap opened = DecodePicture(FileKind::Jpeg, bytes, screen);
     EXPECT_EQ(opened.Format(), PixelFormat::Device);
     EXPECT_EQ(FirstDifference(opened, ref), "");
+    EXPECT_EQ(NonZeroFourthBytes(opened), 0);
     if (c.Quantized) {
         EXPECT_LE(decoded.GetPalette().size(), std::size_t(kJPEGColors));
         std::set<TColor> colors(ref.Pixels.begin(), ref.Pixels.end());
@@ -166,6 +175,19 @@ TEST_F(JpegTest, SavedJpegOpensAgainCloseToTheOriginal) {
             EXPECT_NEAR(int(GetGValue(a)), int(GetGValue(b)), 3) << x << "," << y;
             EXPECT_NEAR(int(GetBValue(a)), int(GetBValue(b)), 3) << x << "," << y;
         }
+}
+
+// Every width, a few pixels at a time or one: an opened picture's fourth bytes are all 0.
+TEST_F(JpegTest, OpenedPictureHasEveryFourthByteZeroAtEveryWidth) {
+    for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33}) {
+        Bitmap picture(w, 3, PixelFormat::Bit24);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) picture.SetPixel(x, y, RGB(40 * x % 256, 90 * y, 200));
+        const Bitmap opened = DecodePicture(FileKind::Jpeg, EncodePicture(FileKind::Jpeg, picture));
+        ASSERT_EQ(opened.Format(), PixelFormat::Device);
+        ASSERT_EQ(opened.Width(), w);
+        EXPECT_EQ(NonZeroFourthBytes(opened), 0) << "width " << w;
+    }
 }
 
 // No file holds a picture without pixels: compressing one fails instead of giving no bytes.
