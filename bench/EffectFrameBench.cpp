@@ -1,6 +1,7 @@
 // Every effect command as the user runs it: its menu action on the main window, with the undo
 // snapshot, the routine and the result in the document, on a 4000 x 3000 device-format picture
-// (the format of an opened JPEG). Beside it, the floor: one in-place XOR of the same bytes.
+// (the format of an opened JPEG), again and as the first command after an open. Beside it, the
+// floor: one in-place XOR of the same bytes.
 //
 // Each figure carries the peak memory of its run (VmHWM, reset before the run) and that peak in
 // pictures (4000 x 3000 x 4 bytes) above the memory of the window without a document: the
@@ -74,7 +75,10 @@ void BM_InPlaceXor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.ByteSize()));
 }
 
-void BM_EffectCommand(benchmark::State& state, const EffectCommand* command) {
+// The command again and again, or (`first`) as the first command after an open: then the history
+// is emptied before each run (outside the timing), so the snapshot and any work buffer are memory
+// the command takes afresh, as right after File > Open.
+void BM_EffectCommand(benchmark::State& state, const EffectCommand* command, bool first) {
     Frame& frame = TheFrame();
     frame.Restore();
     auto* action = frame.Form.findChild<QAction*>(QLatin1String(command->MenuItem));
@@ -82,8 +86,16 @@ void BM_EffectCommand(benchmark::State& state, const EffectCommand* command) {
         state.SkipWithError("no action for the command");
         return;
     }
+    if (first) frame.Form.Undo().Clear();
     ResetPeak();
-    for (auto _ : state) action->trigger();
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            frame.Form.Undo().Clear();
+            state.ResumeTiming();
+        }
+        action->trigger();
+    }
     ReportMemory(state);
     state.SetBytesProcessed(state.iterations() * 4 * std::int64_t{kW} * kH);
 }
@@ -126,7 +138,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("InPlaceXor/device", BM_InPlaceXor)->Unit(benchmark::kMillisecond);
     for (const EffectCommand& c : kEffectCommands)
         benchmark::RegisterBenchmark((std::string("Frame/") + c.RoutineName + "/device").c_str(),
-                                     BM_EffectCommand, &c)
+                                     BM_EffectCommand, &c, false)
+            ->Unit(benchmark::kMillisecond);
+    for (const EffectCommand& c : kEffectCommands)
+        benchmark::RegisterBenchmark(
+            (std::string("FirstFrame/") + c.RoutineName + "/device").c_str(), BM_EffectCommand, &c,
+            true)
             ->Unit(benchmark::kMillisecond);
     for (std::size_t i = 0; i < kDepthCommands.size(); ++i)
         benchmark::RegisterBenchmark(
