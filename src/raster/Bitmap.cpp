@@ -385,7 +385,13 @@ void Bitmap::ConvertInto(PixelFormat format, Bitmap& out) const {
         return;
     }
     out.FBits = PixelBytes(); // the old buffer goes before the new one comes
-    Bitmap next(FWidth, FHeight, format);
+    Bitmap next;
+    try {
+        next = Bitmap(FWidth, FHeight, format);
+    } catch (...) {
+        out.MakeEmpty();
+        throw;
+    }
     if ((FFormat == PixelFormat::Device && format == PixelFormat::Bit32) ||
         (FFormat == PixelFormat::Bit32 && format == PixelFormat::Device)) {
         if (FBits.Size()) std::memcpy(next.FBits.Data(), FBits.Data(), FBits.Size());
@@ -415,12 +421,25 @@ void Bitmap::ConvertInto(PixelFormat format, Bitmap& out) const {
 
 void Bitmap::Assign(const Bitmap& other) {
     if (this == &other) return;
+    try {
+        FBits = other.FBits;
+    } catch (...) {
+        MakeEmpty();
+        throw;
+    }
     FWidth = other.FWidth;
     FHeight = other.FHeight;
     FFormat = other.FFormat;
     FStride = other.FStride;
-    FBits = other.FBits;
     FPalette = other.FPalette;
+}
+
+void Bitmap::MakeEmpty() noexcept {
+    FBits = PixelBytes();
+    FWidth = FHeight = 0;
+    FStride = 0;
+    FFormat = PixelFormat::Device;
+    FPalette.clear();
 }
 
 bool SamePicture(const Bitmap& a, const Bitmap& b) {

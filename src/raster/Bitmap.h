@@ -141,9 +141,11 @@ public:
     // format's default palette (halftone, system 16, black and white).
     void SetPixelFormat(PixelFormat format);
     // This picture converted as SetPixelFormat would, into `out` (its pixels, size, format and
-    // palette; its drawing state stays), leaving this one as it is.
+    // palette; its drawing state stays), leaving this one as it is. Out of memory, `out` is left
+    // empty (0 x 0): its old bytes go before the new ones are taken.
     void ConvertInto(PixelFormat format, Bitmap& out) const;
-    // Copy the picture of another bitmap; this bitmap's drawing state stays.
+    // Copy the picture of another bitmap; this bitmap's drawing state stays. Out of memory, this
+    // bitmap is left empty (0 x 0), as ConvertInto leaves `out`.
     void Assign(const Bitmap& other);
 
     DrawState& State() { return FState; }
@@ -172,6 +174,7 @@ private:
 
     std::uint32_t NearestIndex(TColor color) const;
     Bitmap(int width, int height, PixelFormat format, bool zero);
+    void MakeEmpty() noexcept; // 0 x 0, device format; the drawing state stays
 };
 
 // Same size, format, palette and bytes of every row.

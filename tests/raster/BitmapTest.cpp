@@ -301,6 +301,37 @@ TEST_P(PixelMemoryTest, APictureInMemoryUsedBeforeHoldsWhatItPromises) {
     EXPECT_EQ(wrongPaddings, 0);
 }
 
+// A copy that finds no memory for its bytes leaves its target empty, never of a size it holds no
+// bytes for, and keeps the target's drawing state; the target takes a picture again afterwards.
+TEST(PixelMemoryTest, ACopyWithoutMemoryLeavesItsTargetEmpty) {
+    const Bitmap large(3000, 2000, PixelFormat::Device); // 24 MB
+    const struct {
+        const char* Name;
+        void (*Copy)(const Bitmap& from, Bitmap& to);
+    } copies[] = {
+        {"Assign", [](const Bitmap& from, Bitmap& to) { to.Assign(from); }},
+        {"ConvertInto",
+         [](const Bitmap& from, Bitmap& to) { from.ConvertInto(PixelFormat::Bit32, to); }},
+    };
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.Name);
+        Bitmap target(10, 10, PixelFormat::Bit8);
+        target.State().Pen.Color = clRed;
+        {
+            MemoryCap cap(8u << 20);
+            EXPECT_THROW(c.Copy(large, target), std::bad_alloc);
+        }
+        EXPECT_TRUE(target.Empty());
+        EXPECT_EQ(target.Width(), 0);
+        EXPECT_EQ(target.Height(), 0);
+        EXPECT_EQ(target.ByteSize(), 0u);
+        EXPECT_EQ(target.State().Pen.Color, clRed);
+        c.Copy(Bitmap(5, 4, PixelFormat::Device), target);
+        EXPECT_EQ(target.Width(), 5);
+        EXPECT_EQ(target.ByteSize(), target.RowStride() * 4);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PixelMemoryTest, ::testing::ValuesIn(kReuseCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
