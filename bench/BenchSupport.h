@@ -172,6 +172,8 @@ inline long StatusKb(const char* field) {
 
 // Resets the peak (VmHWM) to what is resident now.
 inline void ResetPeak() {
+    // The pixel memory kept for reuse goes back first, so the peak counts only what the run holds.
+    ReleaseKeptPixelMemory();
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 

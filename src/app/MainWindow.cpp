@@ -7,6 +7,7 @@
 #include "Hint.h"
 #include "NewU.h"
 #include "PalettePicture.h"
+#include "raster/Bitmap.h"
 #include "raster/Numeric.h"
 #include "ui/ALStatusBar.h"
 #include "ui/About.h"
@@ -606,6 +607,9 @@ void TForm1::Timer1Timer() {
         SetPanelText(4, QString());
         SetPanelText(5, QString());
     }
+    // Between commands the pixel memory kept for reuse goes back, so the window at rest holds
+    // only its pictures.
+    ReleaseKeptPixelMemory();
 }
 
 // ---- palette and swatches -------------------------------------------------------------------

@@ -5,11 +5,16 @@
 #include "PixelAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace rasto {
@@ -84,7 +89,141 @@ inline TColor FromBgr(std::uint32_t v) {
 } // namespace
 
 namespace {
+
 constexpr std::size_t kLargeBlock = 4u << 20;
+
+std::size_t MappedBytes(std::size_t bytes) {
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+struct Block {
+    std::uint8_t* Data = nullptr;
+    std::size_t Bytes = 0; // mapped
+};
+
+// A few blocks, oldest first, in place (giving a block back allocates nothing).
+struct Blocks {
+    std::array<Block, 8> Items{};
+    std::size_t Count = 0;
+
+    void Add(Block b) { Items[Count++] = b; }
+    Block Remove(std::size_t i) {
+        const Block b = Items[i];
+        std::copy(Items.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  Items.begin() + static_cast<std::ptrdiff_t>(Count), Items.begin() + i);
+        --Count;
+        return b;
+    }
+    void Unmap() const {
+        for (std::size_t i = 0; i < Count; ++i) ::munmap(Items[i].Data, Items[i].Bytes);
+    }
+};
+
+// The large blocks given back and not yet taken again. Those in use and those kept together never
+// map more than the most that was in use at once since the kept ones last went back, so keeping
+// them raises no peak.
+class KeptBlocks {
+public:
+    // A kept block for `bytes` (the smallest that holds them, else the largest), to be resized;
+    // an empty one when none is kept. Blocks no longer to be kept go to `unmap`.
+    Block Take(std::size_t bytes, Blocks& unmap) {
+        const std::lock_guard lock(FLock);
+        FInUse += bytes;
+        FMostInUse = std::max(FMostInUse, FInUse);
+        Block found;
+        std::size_t best = FKept.Count;
+        for (std::size_t i = 0; i < FKept.Count; ++i) {
+            const std::size_t size = FKept.Items[i].Bytes;
+            if (best == FKept.Count) {
+                best = i;
+                continue;
+            }
+            const std::size_t bestSize = FKept.Items[best].Bytes;
+            if (size >= bytes ? bestSize < bytes || size < bestSize
+                              : bestSize < bytes && size > bestSize)
+                best = i;
+        }
+        if (best != FKept.Count) {
+            found = FKept.Remove(best);
+            FKeptBytes -= found.Bytes;
+        }
+        Trim(unmap);
+        return found;
+    }
+
+    void Give(Block block, Blocks& unmap) {
+        const std::lock_guard lock(FLock);
+        FInUse -= block.Bytes;
+        if (FKept.Count == kMaxKept) Drop(unmap);
+        FKept.Add(block);
+        FKeptBytes += block.Bytes;
+        Trim(unmap);
+    }
+
+    // A block counted as taken that could not be had after all.
+    void Forget(std::size_t bytes) {
+        const std::lock_guard lock(FLock);
+        FInUse -= bytes;
+    }
+
+    // From here on the bound is the most in use since now.
+    void Release(Blocks& unmap) {
+        const std::lock_guard lock(FLock);
+        while (FKept.Count) Drop(unmap);
+        FMostInUse = FInUse;
+    }
+
+private:
+    void Drop(Blocks& unmap) {
+        const Block b = FKept.Remove(0);
+        FKeptBytes -= b.Bytes;
+        unmap.Add(b);
+    }
+    // The oldest go first, until the bound holds again.
+    void Trim(Blocks& unmap) {
+        while (FKept.Count && FInUse + FKeptBytes > FMostInUse) Drop(unmap);
+    }
+
+    static constexpr std::size_t kMaxKept = 4;
+    std::mutex FLock;
+    Blocks FKept;
+    std::size_t FKeptBytes = 0;
+    std::size_t FInUse = 0;
+    std::size_t FMostInUse = 0;
+};
+
+// Makes the pages of a new mapping that its caller writes whole next, a part for each of a few
+// threads: the system makes pages so several times faster than one fault at a time as the
+// caller's writes reach them (48 MB: 4 ms in four parts, 14 in one, 17 by faults, measured). A
+// system without the advice, or without threads to spare, leaves the pages to the faults.
+void MakePages(std::uint8_t* block, std::size_t bytes) {
+    constexpr std::size_t kPartBytes = 8u << 20, kMostParts = 4;
+    const std::size_t parts = std::clamp<std::size_t>(bytes / kPartBytes, 1, kMostParts);
+    // Parts of whole huge-page spans, so each starts on a page boundary.
+    constexpr std::size_t kSpan = 2u << 20;
+    const std::size_t part = (bytes / parts + kSpan - 1) / kSpan * kSpan;
+    auto make = [block, bytes, part](std::size_t i) {
+        const std::size_t at = i * part;
+        if (at < bytes) ::madvise(block + at, std::min(part, bytes - at), MADV_POPULATE_WRITE);
+    };
+    std::thread helpers[kMostParts - 1];
+    std::size_t started = 0;
+    try {
+        for (; started + 1 < parts; ++started) helpers[started] = std::thread(make, started + 1);
+    } catch (const std::system_error&) {
+        for (std::size_t i = started + 1; i < parts; ++i) make(i); // no thread: done here
+    }
+    make(0);
+    for (std::size_t i = 0; i < started; ++i) helpers[i].join();
+}
+
+KeptBlocks& Kept() {
+    // Never destroyed: a picture held by a static object may go back after the statics are gone.
+    static KeptBlocks* const kept = new KeptBlocks;
+    return *kept;
+}
+
 } // namespace
 
 std::uint8_t* AllocatePixelMemory(std::size_t bytes, bool zero) {
@@ -94,17 +233,46 @@ std::uint8_t* AllocatePixelMemory(std::size_t bytes, bool zero) {
         if (!p) throw std::bad_alloc();
         return static_cast<std::uint8_t*>(p);
     }
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    const std::size_t want = MappedBytes(bytes);
+    Blocks unmap;
+    Block block = Kept().Take(want, unmap);
+    unmap.Unmap();
+    const std::size_t had = block.Bytes;
+    if (block.Data && had != want) {
+        // Shrinking unmaps the tail; growing keeps the pages there and adds zero ones after them.
+        void* moved = ::mremap(block.Data, had, want, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) ::munmap(block.Data, had);
+        block.Data = moved == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(moved);
+    }
+    if (block.Data) {
+        if (zero) std::memset(block.Data, 0, std::min(had, bytes));
+        return block.Data;
+    }
+    void* p = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        Kept().Forget(want);
+        throw std::bad_alloc();
+    }
+    // A new block that must be zero is left to its faults: its caller may never write some pages.
+    if (!zero) MakePages(static_cast<std::uint8_t*>(p), want);
     return static_cast<std::uint8_t*>(p);
 }
 
 void FreePixelMemory(std::uint8_t* block, std::size_t bytes) noexcept {
     if (!block) return;
-    if (bytes < kLargeBlock)
+    if (bytes < kLargeBlock) {
         std::free(block);
-    else
-        ::munmap(block, bytes);
+        return;
+    }
+    Blocks unmap;
+    Kept().Give({block, MappedBytes(bytes)}, unmap);
+    unmap.Unmap();
+}
+
+void ReleaseKeptPixelMemory() noexcept {
+    Blocks unmap;
+    Kept().Release(unmap);
+    unmap.Unmap();
 }
 
 PixelBytes::PixelBytes(std::size_t size, bool zero)

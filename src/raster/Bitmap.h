@@ -39,17 +39,23 @@ class ByteSource;
 
 using Palette = std::vector<TColor>;
 
-// Pixel memory. Blocks of 4 MiB and more are mappings of their own, in the system's small pages,
-// given back to the system when freed; smaller ones come from the heap. A new mapping is zero
-// already, so a picture that must start zero costs no pass over it. Small pages, because huge
-// ones are dear where they are scarce: a fault on a huge page the system must first put together
-// (or, in a virtual machine, take back from its host) costs several times the small pages of the
-// same bytes.
+// Pixel memory. Blocks of 4 MiB and more are mappings of their own, in the system's small pages;
+// smaller ones come from the heap. Small pages, because huge ones are dear where they are scarce:
+// a fault on a huge page the system must first put together (or, in a virtual machine, take back
+// from its host) costs several times the small pages of the same bytes. A new mapping is zero
+// already, so a picture that must start zero costs no pass over it; the pages of one written whole
+// next are made at once by a few threads. Large blocks freed are kept, a few of them, for the next
+// ones taken (resized in place), so a picture replaced by another, or a file opened after one was
+// closed, takes pages that are there already. The blocks kept and those in use never map more
+// than the most in use at once since the kept ones last went back (ReleaseKeptPixelMemory), so
+// keeping them raises no peak. Safe to use from any thread.
 //
 // AllocatePixelMemory gives a block of `bytes` bytes (null for none), zero or, for a caller that
 // writes every byte next, undefined; FreePixelMemory takes it back with the size it was given.
+// ReleaseKeptPixelMemory gives the kept blocks back to the system.
 std::uint8_t* AllocatePixelMemory(std::size_t bytes, bool zero);
 void FreePixelMemory(std::uint8_t* block, std::size_t bytes) noexcept;
+void ReleaseKeptPixelMemory() noexcept;
 
 // The same memory for containers; its bytes are undefined.
 template <class T> struct PixelAllocator {

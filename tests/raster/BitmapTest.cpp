@@ -229,15 +229,16 @@ TEST(BitmapTest, LongestSidesInEveryFormatAndRefusalsBeforeAllocation) {
     EXPECT_THROW(Bitmap(30000, 30000, PixelFormat::Bit32), Error); // 3.6 GB
 }
 
-// Memory that held other bytes (every one 0xA5, then freed) is taken again by the next picture
-// of its size or less, from the heap or a mapping of its own: a picture made there holds what it
-// promises, each pixel's value and zero bits after the last pixel of each row.
+// Memory that held other bytes (every one 0xA5, then freed) is taken again by the next picture,
+// from the heap or as a kept mapping of the same size, shrunk or grown: a picture made there
+// holds what it promises, each pixel's value and zero bits after the last pixel of each row.
 struct ReuseCase {
     const char* Name;
     int Width, Height;
     PixelFormat Format;
     Bitmap (*Make)(int width, int height, PixelFormat format);
-    bool White; // else every value 0
+    bool White;     // else every value 0
+    int UsedHeight; // of the picture freed before, as wide and in the same format
 };
 
 Bitmap MadeZero(int w, int h, PixelFormat f) {
@@ -255,15 +256,19 @@ Bitmap GrownWhite(int w, int h, PixelFormat f) {
 }
 
 const ReuseCase kReuseCases[] = {
-    {"ZeroHeap", 100, 60, PixelFormat::Device, MadeZero, false},
-    {"ZeroHeapOddWidth", 99, 70, PixelFormat::Bit24, MadeZero, false},
-    {"ZeroMapped", 1200, 1000, PixelFormat::Bit32, MadeZero, false},
-    {"WhiteHeap", 90, 60, PixelFormat::Device, MadeWhite, true},
-    {"WhiteMapped", 1100, 1000, PixelFormat::Device, MadeWhite, true},
-    {"ResizedOneBitPaddedHeap", 1001, 150, PixelFormat::Bit1, GrownWhite, true},
-    {"ResizedFourBitsPaddedHeap", 901, 100, PixelFormat::Bit4, GrownWhite, true},
-    {"ResizedTwentyFourBitsPaddedHeap", 301, 100, PixelFormat::Bit24, GrownWhite, true},
-    {"ResizedOneBitPaddedMapped", 30001, 1500, PixelFormat::Bit1, GrownWhite, true},
+    {"ZeroHeap", 100, 60, PixelFormat::Device, MadeZero, false, 60},
+    {"ZeroHeapOddWidth", 99, 70, PixelFormat::Bit24, MadeZero, false, 70},
+    {"ZeroMapped", 1200, 1000, PixelFormat::Bit32, MadeZero, false, 1000},
+    {"ZeroMappedShrunk", 1200, 1000, PixelFormat::Device, MadeZero, false, 1300},
+    {"ZeroMappedGrown", 1200, 1300, PixelFormat::Device, MadeZero, false, 1000},
+    {"WhiteHeap", 90, 60, PixelFormat::Device, MadeWhite, true, 60},
+    {"WhiteMapped", 1100, 1000, PixelFormat::Device, MadeWhite, true, 1000},
+    {"WhiteMappedGrown", 1100, 1200, PixelFormat::Device, MadeWhite, true, 1000},
+    {"ResizedOneBitPaddedHeap", 1001, 150, PixelFormat::Bit1, GrownWhite, true, 150},
+    {"ResizedFourBitsPaddedHeap", 901, 100, PixelFormat::Bit4, GrownWhite, true, 100},
+    {"ResizedTwentyFourBitsPaddedHeap", 301, 100, PixelFormat::Bit24, GrownWhite, true, 100},
+    {"ResizedOneBitPaddedMapped", 30001, 1500, PixelFormat::Bit1, GrownWhite, true, 1500},
+    {"ResizedFourBitsPaddedMappedShrunk", 9001, 1000, PixelFormat::Bit4, GrownWhite, true, 1100},
 };
 
 void PrintTo(const ReuseCase& c, std::ostream* os) {
@@ -283,14 +288,13 @@ class PixelMemoryTest : public ::testing::TestWithParam<ReuseCase> {};
 
 TEST_P(PixelMemoryTest, APictureInMemoryUsedBeforeHoldsWhatItPromises) {
     const ReuseCase& c = GetParam();
-    std::size_t bytes = 0;
+    ReleaseKeptPixelMemory();
     {
-        Bitmap used = Bitmap::Unfilled(c.Width, c.Height, c.Format);
-        bytes = used.ByteSize();
+        Bitmap used = Bitmap::Unfilled(c.Width, c.UsedHeight, c.Format);
         std::fill(used.Bits(), used.Bits() + used.ByteSize(), std::uint8_t{0xA5});
     }
     const Bitmap made = c.Make(c.Width, c.Height, c.Format);
-    ASSERT_EQ(made.ByteSize(), bytes);
+    ASSERT_EQ(made.ByteSize(), made.RowStride() * static_cast<std::size_t>(c.Height));
     const std::uint32_t value = c.White ? made.PixelValue(clWhite) : 0;
     int wrongPixels = 0, wrongPaddings = 0;
     for (int y = 0; y < made.Height(); ++y) {

@@ -1,7 +1,10 @@
 // While a MemoryCap lives, the process may map only `headroom` bytes more than it has mapped
 // now, so a large allocation fails as it does on a machine that is out of memory, while the
-// small ones of the code under test still succeed.
+// small ones of the code under test still succeed. The pixel memory kept for reuse goes back
+// first, as it would serve a large allocation.
 #pragma once
+
+#include "raster/Bitmap.h"
 
 #include <sys/resource.h>
 
@@ -14,6 +17,7 @@ namespace rasto {
 class MemoryCap {
 public:
     explicit MemoryCap(std::size_t headroom) {
+        ReleaseKeptPixelMemory();
         if (getrlimit(RLIMIT_AS, &FOld) != 0) return;
         rlimit cap = FOld;
         cap.rlim_cur = MappedBytes() + headroom;
