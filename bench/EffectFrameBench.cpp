@@ -76,8 +76,9 @@ void BM_InPlaceXor(benchmark::State& state) {
 }
 
 // The command again and again, or (`first`) as the first command after an open: then the history
-// is emptied before each run (outside the timing), so the snapshot and any work buffer are memory
-// the command takes afresh, as right after File > Open.
+// is emptied and the pixel memory kept for reuse goes back before each run (outside the timing),
+// so the snapshot and any work buffer are memory the command takes afresh, as right after an open
+// once the window has been at rest.
 void BM_EffectCommand(benchmark::State& state, const EffectCommand* command, bool first) {
     Frame& frame = TheFrame();
     frame.Restore();
@@ -92,6 +93,7 @@ void BM_EffectCommand(benchmark::State& state, const EffectCommand* command, boo
         if (first) {
             state.PauseTiming();
             frame.Form.Undo().Clear();
+            ReleaseKeptPixelMemory();
             state.ResumeTiming();
         }
         action->trigger();
