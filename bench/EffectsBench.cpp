@@ -145,10 +145,13 @@ int Register() {
                 BM_RotateIntoKept, left, f.Format)
                 ->Unit(benchmark::kMillisecond);
     }
+    // A fixed count: each run's copy of the picture is made outside the timing, and the change to
+    // the picture's own depth takes next to nothing, so a count made to fill a time would be vast.
     for (const auto& d : kDepthCommands)
         benchmark::RegisterBenchmark((std::string("Depth24To") + (d.Caption)).c_str(), BM_Depth,
                                      PixelFormat::Bit24, d.Format)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(40);
     benchmark::RegisterBenchmark("Clear/24", BM_Clear)->Unit(benchmark::kMillisecond);
     return 0;
 }
