@@ -223,7 +223,7 @@ void ClearInto(const Bitmap& picture, TColor brushColor, Bitmap& out) {
     if (!(out.Width() == picture.Width() && out.Height() == picture.Height() &&
           out.Format() == PixelFormat::Device)) {
         out = Bitmap(); // the old buffer goes before the new one comes
-        out = Bitmap(picture.Width(), picture.Height(), PixelFormat::Device);
+        out = Bitmap::Unfilled(picture.Width(), picture.Height(), PixelFormat::Device);
     }
     FillBitmap(out, brushColor);
 }

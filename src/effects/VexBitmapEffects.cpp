@@ -549,12 +549,13 @@ void DeviceRows(const Bitmap& source, int y0, int count, std::vector<std::uint32
     }
 }
 
-// Makes `k` a device-format bitmap of width x height; its own buffer serves when it is one
-// already. The old buffer goes before a new one is taken, so that the two are never held at once.
+// Makes `k` a device-format bitmap of width x height, for its caller to write every pixel of (its
+// bytes are not made zero first); its own buffer serves when it is one already. The old buffer
+// goes before a new one is taken, so that the two are never held at once.
 void MakeDevice(Bitmap& k, int width, int height) {
     if (k.Width() == width && k.Height() == height && k.Format() == PixelFormat::Device) return;
     k = Bitmap();
-    k = Bitmap(width, height, PixelFormat::Device);
+    k = Bitmap::Unfilled(width, height, PixelFormat::Device);
 }
 
 // Where source pixel (x, y) goes: (y, W - 1 - x) turning left, (H - 1 - y, x) turning right.
