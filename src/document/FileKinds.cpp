@@ -12,8 +12,8 @@ namespace rasto {
 
 namespace {
 
-Bitmap DecodeBmp(const ByteSource& source, const DisplayFacts&) {
-    return ReadBmp(source);
+Bitmap DecodeBmp(const ByteSource& source, const DisplayFacts& display) {
+    return ReadBmp(source, display.Limits);
 }
 
 void EncodeBmp(const Bitmap& picture, ByteSink& out) {

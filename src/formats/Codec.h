@@ -21,9 +21,13 @@
 namespace rasto {
 
 // The screen the pictures are shown on, as the decoders need it: 256 colours or fewer get the
-// quantised and dithered paths. The editor reads it from its screen once at start.
+// quantised and dithered paths. The editor reads it from its screen once at start. Beside it, how
+// a decoder reads: the largest picture it makes, and the bytes of a file it reads at a time where
+// it reads one in order (the PCX, JPEG and PNG readers; bytes in memory are read where they are).
 struct DisplayFacts {
     int ColorDepth = 32; // bits per pixel times planes
+    PictureLimits Limits = {};
+    std::size_t WindowBytes = kFileStartBytes;
 
     bool FewColors() const { return ColorDepth <= 8; }
 };
@@ -36,11 +40,12 @@ constexpr std::uint8_t Scale255(unsigned value, unsigned fraction) {
 using DecodeFunction = Bitmap (*)(const ByteSource& source, const DisplayFacts& display);
 using EncodeFunction = void (*)(const Bitmap& picture, ByteSink& out);
 
-// A white device-format bitmap of the picture's size, checked against the bitmap limits before
-// anything else is allocated, with the picture drawn on it at 0, 0 by `draw`. Whatever the drawing
-// leaves untouched (a GIF's transparent pixels) stays white. `covers` promises that the drawing
-// sets every pixel; the white is then not painted first, which gives the same picture sooner.
+// A white device-format bitmap of the picture's size, checked against the limits before anything
+// else is allocated (Error(kTooLargeText)), with the picture drawn on it at 0, 0 by `draw`.
+// Whatever the drawing leaves untouched (a GIF's transparent pixels) stays white. `covers`
+// promises that the drawing sets every pixel; the white is then not painted first, which gives
+// the same picture sooner.
 Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw,
-                     bool covers = false);
+                     bool covers = false, const PictureLimits& limits = {});
 
 } // namespace rasto

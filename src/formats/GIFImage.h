@@ -151,6 +151,7 @@ private:
     TGIFHeader FHeader;
     std::vector<TGIFSubImage> FImages;
     int FFrameCount = 0;
+    PictureLimits FLimits; // of the logical screen
 
     // LoadFromStream with the first frame's pixels left to `decode`, called once the frame's
     // descriptor, colour table and data blocks are read and before anything after them is.

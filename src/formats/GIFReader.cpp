@@ -266,7 +266,8 @@ TColor TGIFColorMap::Color(int index) const {
     return RGB(e[0], e[1], e[2]);
 }
 
-TGIFImage::TGIFImage(const DisplayFacts& display) : DitherOnDraw(display.FewColors()) {}
+TGIFImage::TGIFImage(const DisplayFacts& display)
+    : DitherOnDraw(display.FewColors()), FLimits(display.Limits) {}
 
 void TGIFImage::Warning(const char* text) const {
     if (OnWarning) OnWarning(text);
@@ -305,9 +306,9 @@ void TGIFImage::Load(std::span<const std::uint8_t> bytes, const FrameDecoder& de
     header.Packed = r.U8();
     header.BackgroundColorIndex = r.U8();
     header.AspectRatio = r.U8();
-    // The picture becomes a device bitmap of the screen's size: refuse what no bitmap may hold
+    // The picture becomes a device bitmap of the screen's size: refuse what is past the limits
     // before anything of that size is allocated.
-    if (!FitsImageLimits(header.Width, header.Height, BitsPerPixel(PixelFormat::Device)))
+    if (!FLimits.Fits(header.Width, header.Height, BitsPerPixel(PixelFormat::Device)))
         throw Error(kTooLargeText);
     if (header.Packed & 0x80) header.GlobalColorMap = in.ColorMap(header.Packed);
 
@@ -561,13 +562,14 @@ Bitmap DecodeGif(const ByteSource& source, const DisplayFacts& display) {
                          };
                          DecodeFrameRows(codes, frame, row);
                      },
-                     FrameCoversScreen(frame, header));
+                     FrameCoversScreen(frame, header), gif.FLimits);
                  // Its indices are on the picture and nowhere else.
                  frame.PixelWidth = frame.PixelHeight = 0;
              });
     if (picture) return std::move(*picture);
     return DrawOverWhite(
-        gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); }, gif.CoversScreen());
+        gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); }, gif.CoversScreen(),
+        gif.FLimits);
 }
 
 } // namespace rasto

@@ -857,14 +857,12 @@ const std::vector<std::uint8_t>& TJPEGImage::SaveToStream() {
 }
 
 Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display) {
-    return DecodeJpeg(source, display, kJPEGWindowBytes);
-}
-
-Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display, std::size_t window) {
     const TJPEGSettings settings = JPEGDefaults(display);
+    const std::size_t window = display.WindowBytes;
     const JpegDecoding jpeg{source, window, settings, ReadFacts(source, window)};
     return DrawOverWhite(
-        jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true);
+        jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true,
+        display.Limits);
 }
 
 void EncodeJpeg(const Bitmap& picture, ByteSink& out) {

@@ -122,9 +122,9 @@ private:
 };
 
 // A ".jpg" file as a document opens it: decoded with the defaults of the screen, in the device
-// format; a file is read `window` bytes at a call. Throws Error("JPEG error #N").
+// format; a file is read display.WindowBytes at a call. Throws Error("JPEG error #N"), and
+// Error(kTooLargeText) for a picture past display.Limits.
 Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display);
-Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display, std::size_t window);
 // The plain JPEG save: the defaults (quality 90, baseline, colour). Throws Error("JPEG error #N").
 void EncodeJpeg(const Bitmap& picture, ByteSink& out);
 

@@ -43,7 +43,7 @@ bool Passed(const std::uint8_t type[4]) {
 // exception of the source is kept for after libspng has returned.
 class PngInput {
 public:
-    explicit PngInput(const ByteSource& source) : FWindow(source, kPngWindowBytes) {}
+    PngInput(const ByteSource& source, std::size_t windowBytes) : FWindow(source, windowBytes) {}
 
     static int Read(spng_ctx*, void* user, void* dest, std::size_t length) {
         auto* input = static_cast<PngInput*>(user);
@@ -224,12 +224,14 @@ void RgbRow(const Bitmap& picture, int y, std::vector<TColor>& colors, std::uint
 
 } // namespace
 
-Bitmap DecodePng(const ByteSource& source, const DisplayFacts&) {
-    PngInput input(source);
+Bitmap DecodePng(const ByteSource& source, const DisplayFacts& display) {
+    PngInput input(source, display.WindowBytes);
     const Context ctx = NewContext(0);
-    // Within the bitmap limits: libspng's rows are then at most a side long. The chunks that
-    // reach it are small (PLTE, tRNS); the image data are streamed, whatever their chunks' size.
-    spng_set_image_limits(ctx.get(), kMaxImageSide, kMaxImageSide);
+    // Within the limits: libspng's rows are then at most a side long. The chunks that reach it
+    // are small (PLTE, tRNS); the image data are streamed, whatever their chunks' size.
+    const PictureLimits& limits = display.Limits;
+    const auto side = static_cast<std::uint32_t>(limits.MaxSide);
+    spng_set_image_limits(ctx.get(), side, side);
     spng_set_chunk_limits(ctx.get(), 64 * 1024, 64 * 1024);
     spng_set_png_stream(ctx.get(), PngInput::Read, &input);
     spng_ihdr ihdr{};
@@ -238,8 +240,7 @@ Bitmap DecodePng(const ByteSource& source, const DisplayFacts&) {
         input.Fail(e);
     }
     const int width = static_cast<int>(ihdr.width), height = static_cast<int>(ihdr.height);
-    if (!FitsImageLimits(width, height, BitsPerPixel(PixelFormat::Device)))
-        throw Error(kTooLargeText);
+    if (!limits.Fits(width, height, BitsPerPixel(PixelFormat::Device))) throw Error(kTooLargeText);
     // A file that is not interlaced sets its rows from the top, so only those that one ending
     // early did not reach are painted white; the passes of an interlaced one go over white.
     const bool interlaced = ihdr.interlace_method == SPNG_INTERLACE_ADAM7;
@@ -254,7 +255,7 @@ Bitmap DecodePng(const ByteSource& source, const DisplayFacts&) {
                 for (int x = 0; x < width; ++x) std::memcpy(out + 4 * x, &white, 4);
             }
         },
-        !interlaced);
+        !interlaced, limits);
 }
 
 void EncodePng(const Bitmap& picture, ByteSink& out) {

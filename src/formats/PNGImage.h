@@ -8,10 +8,10 @@
 // so an alpha of 0 leaves white and one of 255 the colour. A 16-bit sample, alpha too, first
 // becomes 8 bits by rounding, (v + 128) / 257. Of the ancillary chunks only tRNS reaches libspng;
 // the others (gamma, colour profiles, background, text) are passed over unread, so none of them
-// can cost memory or fail a file. The file is read through the source a window at a time, and
-// every row (each row of an interlaced pass) goes from libspng's row straight into the picture;
-// beside the picture there is only that row. A picture over the bitmap limits throws
-// Error(kTooLargeText) before anything of its size is allocated.
+// can cost memory or fail a file. The file is read through the source a window at a time
+// (display.WindowBytes), and every row (each row of an interlaced pass) goes from libspng's row
+// straight into the picture; beside the picture there is only that row. A picture past
+// display.Limits throws Error(kTooLargeText) before anything of its size is allocated.
 //
 // Damage: a file whose data end early (anywhere after its IHDR chunk's data) opens with the rows,
 // or the rows of interlaced passes, decoded whole before the end, the rest white. Anything else
@@ -38,8 +38,6 @@
 namespace rasto {
 
 inline constexpr const char* kPngEmptyText = "PNG image has no pixels";
-// The file's bytes read at a time by the decoder.
-inline constexpr std::size_t kPngWindowBytes = 64 * 1024;
 enum class PngEffort { File, Fast };
 
 // A ".png" file as a document opens it. Throws Error("PNG error #N") or Error(kTooLargeText).

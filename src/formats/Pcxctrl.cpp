@@ -68,14 +68,15 @@ void TDecoder::SetGeometry(const TPCXHeader& header, std::int64_t pixelsPerByte)
     if (width <= 0 || height <= 0 || bytesPerLine <= 0) throw Error(kInvalidBitmapText);
     if (bytesPerLine * pixelsPerByte < width) throw Error(kInvalidBitmapText); // lines too short
     // The window becomes a device picture: refused before anything of that size is allocated.
-    if (!FitsImageLimits(width, height, BitsPerPixel(PixelFormat::Device)))
-        throw Error(kTooLargeText);
+    if (!FLimits.Fits(width, height, BitsPerPixel(PixelFormat::Device))) throw Error(kTooLargeText);
     FWidth = width;
     FHeight = height;
     FRowStride = static_cast<std::int32_t>(RowBytes(width, BitsPerPixel(PixelFormat::Device)));
 }
 
-Bitmap TDecoder::DecodeDevice(SourceWindow& source, const TPCXHeader& header) {
+Bitmap TDecoder::DecodeDevice(SourceWindow& source, const TPCXHeader& header,
+                              const PictureLimits& limits) {
+    FLimits = limits;
     SetUp(header);
     TPCXColors colors{};
     ReadPalette(source, header, colors);
@@ -246,21 +247,22 @@ std::unique_ptr<TDecoder> TPCXBitmap::Recognise(const ByteSource& source) {
     return std::make_unique<TDecoder16>();
 }
 
-std::optional<Bitmap> TPCXBitmap::DecodeDevice(const ByteSource& source) {
+std::optional<Bitmap> TPCXBitmap::DecodeDevice(const ByteSource& source,
+                                               const DisplayFacts& display) {
     std::unique_ptr<TDecoder> decoder = Recognise(source);
     if (!decoder) return std::nullopt;
-    SourceWindow window(source);
-    return decoder->DecodeDevice(window, FHeader);
+    SourceWindow window(source, display.WindowBytes);
+    return decoder->DecodeDevice(window, FHeader, display.Limits);
 }
 
-Bitmap DecodePcx(const ByteSource& source, const DisplayFacts&) {
+Bitmap DecodePcx(const ByteSource& source, const DisplayFacts& display) {
     TPCXBitmap pcx;
-    if (auto picture = pcx.DecodeDevice(source)) return std::move(*picture);
+    if (auto picture = pcx.DecodeDevice(source, display)) return std::move(*picture);
     // No PCX: BMP data, as every ".pcx" the editor saves holds, drawn over a white device picture.
-    const Bitmap picture = ReadBmp(source);
+    const Bitmap picture = ReadBmp(source, display.Limits);
     return DrawOverWhite(
         picture.Width(), picture.Height(),
-        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true);
+        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true, display.Limits);
 }
 
 } // namespace rasto

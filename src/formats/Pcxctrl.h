@@ -67,8 +67,10 @@ public:
     virtual int PaletteSize() const = 0;
     // The picture of the data: each line written through the colour table straight into its
     // device row, the rows the data does not reach colour index 0. Throws Error("Bitmap image is
-    // not valid") when the header describes no picture that can be made.
-    Bitmap DecodeDevice(SourceWindow& source, const TPCXHeader& header);
+    // not valid") when the header describes no picture that can be made, Error(kTooLargeText)
+    // when its window is past `limits`.
+    Bitmap DecodeDevice(SourceWindow& source, const TPCXHeader& header,
+                        const PictureLimits& limits);
 
 protected:
     static constexpr int kBufferSize = 1024;
@@ -76,6 +78,7 @@ protected:
     std::int32_t FHeight = 0;
     std::int32_t FWidth = 0;
     std::int32_t FRowStride = 0; // of the device picture
+    PictureLimits FLimits;
     std::array<std::uint8_t, kBufferSize> FBuffer{};
     std::int32_t FBufferPos = 0;
     std::int32_t FBufferLen = 0; // bytes the last fill delivered
@@ -132,9 +135,10 @@ private:
 // The reader of one PCX file.
 class TPCXBitmap {
 public:
-    // The device picture of a supported PCX, as TDecoder::DecodeDevice gives it; none when the
-    // source is no supported PCX (the BMP reader then decides).
-    std::optional<Bitmap> DecodeDevice(const ByteSource& source);
+    // The device picture of a supported PCX, as TDecoder::DecodeDevice gives it, the source read
+    // display.WindowBytes at a time within display.Limits; none when the source is no supported
+    // PCX (the BMP reader then decides).
+    std::optional<Bitmap> DecodeDevice(const ByteSource& source, const DisplayFacts& display);
 
 private:
     TPCXHeader FHeader;

@@ -189,13 +189,14 @@ bool SamePicture(const Bitmap& a, const Bitmap& b);
 // The BMP decoder: the picture LoadFromStream gives for the bytes of `source`, a file or bytes in
 // memory. The rows of an uncompressed file are read straight into the picture's storage, many
 // rows a read; a run-length file, or bit fields of a layout no format has, is read whole first.
-// Throws Error("Bitmap image is not valid") as LoadFromStream does.
-Bitmap ReadBmp(const ByteSource& source);
+// Throws Error("Bitmap image is not valid") as LoadFromStream does, and Error(kTooLargeText) for a
+// picture past `limits`.
+Bitmap ReadBmp(const ByteSource& source, const PictureLimits& limits = {});
 // The same picture in the device format (each pixel the colour the file's picture has there),
 // without the file's picture beside it when the rows are uncompressed: they are read a band at a
 // time and written as colours. Throws as ReadBmp does, and Error(kTooLargeText) before anything is
 // decoded for a picture the device format cannot hold within the limits.
-Bitmap ReadBmpAsDevice(const ByteSource& source);
+Bitmap ReadBmpAsDevice(const ByteSource& source, const PictureLimits& limits = {});
 
 // Fill a whole bitmap with one colour (nearest the format holds).
 void FillBitmap(Bitmap& bmp, TColor color);

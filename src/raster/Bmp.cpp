@@ -160,7 +160,8 @@ struct BmpPlan {
     std::size_t Used = 0;       // bytes of a row that hold pixels
 };
 
-BmpPlan PlanBmp(std::span<const std::uint8_t> bytes, std::size_t fileSize) {
+BmpPlan PlanBmp(std::span<const std::uint8_t> bytes, std::size_t fileSize,
+                const PictureLimits& limits) {
     ByteReader in(bytes, kInvalidBitmapText);
     if (fileSize < 14 || in.U8() != 'B' || in.U8() != 'M') Invalid();
     in.U32(); // file size: often wrong in the wild, never trusted
@@ -255,7 +256,7 @@ BmpPlan PlanBmp(std::span<const std::uint8_t> bytes, std::size_t fileSize) {
         convert = !(masks.R == 0xFF0000 && masks.G == 0x00FF00 && masks.B == 0x0000FF);
         break;
     }
-    if (!FitsImageLimits(width, height, rasto::BitsPerPixel(format))) throw Error(kTooLargeText);
+    if (!limits.Fits(width, height, rasto::BitsPerPixel(format))) throw Error(kTooLargeText);
 
     Palette palette;
     if (bits <= 8) {
@@ -311,8 +312,8 @@ Bitmap PictureOf(BmpPlan& plan) {
 
 // The picture of a whole file whose pixels are decoded one by one: run-length data, or bit
 // fields of a layout no format has.
-Bitmap DecodeWholeFile(std::span<const std::uint8_t> bytes) {
-    BmpPlan plan = PlanBmp(bytes, bytes.size());
+Bitmap DecodeWholeFile(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
+    BmpPlan plan = PlanBmp(bytes, bytes.size(), limits);
     ByteReader in(bytes, kInvalidBitmapText);
     in.Seek(plan.PixelStart);
     if (plan.Rle && !RleReachesItsEnd(in, plan.Height, plan.Rle4)) Invalid();
@@ -384,23 +385,23 @@ Bitmap ReadRows(const ByteSource& source, BmpPlan& plan) {
 
 } // namespace
 
-Bitmap ReadBmp(const ByteSource& source) {
+Bitmap ReadBmp(const ByteSource& source, const PictureLimits& limits) {
     if (source.Size() == 0) return Bitmap();
-    BmpPlan plan = PlanBmp(source.Start(), source.Size());
+    BmpPlan plan = PlanBmp(source.Start(), source.Size(), limits);
     // A file's rows are the picture's own bytes unless each pixel needs decoding: then it is read
     // whole, run-length data being walked to its end before the picture is made.
     if (!plan.Rle && !plan.Convert) return ReadRows(source, plan);
     const WholeBytes<PixelAllocator<std::uint8_t>> whole(source);
-    return DecodeWholeFile(whole.Bytes());
+    return DecodeWholeFile(whole.Bytes(), limits);
 }
 
-Bitmap ReadBmpAsDevice(const ByteSource& source) {
+Bitmap ReadBmpAsDevice(const ByteSource& source, const PictureLimits& limits) {
     if (source.Size() == 0) return Bitmap();
-    const BmpPlan plan = PlanBmp(source.Start(), source.Size());
-    if (!FitsImageLimits(plan.Width, plan.Height, rasto::BitsPerPixel(PixelFormat::Device)))
+    const BmpPlan plan = PlanBmp(source.Start(), source.Size(), limits);
+    if (!limits.Fits(plan.Width, plan.Height, rasto::BitsPerPixel(PixelFormat::Device)))
         throw Error(kTooLargeText);
     if (plan.Rle || plan.Convert) {
-        Bitmap own = ReadBmp(source);
+        Bitmap own = ReadBmp(source, limits);
         own.SetPixelFormat(PixelFormat::Device);
         return own;
     }

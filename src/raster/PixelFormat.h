@@ -49,10 +49,24 @@ constexpr std::size_t RowBytes(std::int64_t width, int bits) {
 inline constexpr int kMaxImageSide = 65535;
 inline constexpr std::uint64_t kMaxImageBytes = 1ull << 30; // pixel data, 1 GiB
 
+// The largest picture a reader makes, by default the bitmap limits: a reader refuses a picture
+// past them as it refuses one past the bitmap limits, before anything of its size is allocated.
+// Lower ones keep a reader to small pictures (the fuzz targets, which would otherwise spend their
+// time on the huge pictures a few bytes may legally describe).
+struct PictureLimits {
+    int MaxSide = kMaxImageSide;
+    std::uint64_t MaxBytes = kMaxImageBytes; // pixel data
+
+    constexpr bool Fits(std::int64_t width, std::int64_t height, int bits) const {
+        if (width < 0 || height < 0 || width > MaxSide || height > MaxSide) return false;
+        return static_cast<std::uint64_t>(RowBytes(width, bits)) *
+                   static_cast<std::uint64_t>(height) <=
+               MaxBytes;
+    }
+};
+
 constexpr bool FitsImageLimits(std::int64_t width, std::int64_t height, int bits) {
-    if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
-    return static_cast<std::uint64_t>(RowBytes(width, bits)) * static_cast<std::uint64_t>(height) <=
-           kMaxImageBytes;
+    return PictureLimits{}.Fits(width, height, bits);
 }
 
 // "1", "4", "8", "15", "16", "24", "32" or "device".

@@ -1,11 +1,8 @@
 #include "PictureMimeData.h"
 
 #include "TrueColorImage.h"
-#include "formats/GIFImage.h"
-#include "formats/JPEGImage.h"
 #include "formats/PNGImage.h"
 #include "io/ByteSink.h"
-#include "io/ByteSource.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -13,7 +10,7 @@
 #include <QImageReader>
 #include <QStringList>
 
-#include <cstring>
+#include <string_view>
 
 namespace rasto {
 
@@ -23,33 +20,8 @@ const QString kPng = QStringLiteral("image/png");
 const QString kBmp = QStringLiteral("image/bmp");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 
-Bitmap DecodeBmpAsDevice(const ByteSource& source, const DisplayFacts&) {
-    return ReadBmpAsDevice(source);
-}
-
-// The types a paste reads through the program's own decoders, in the order it prefers them. They
-// decode as on a screen of full colour, as Qt's images of them did.
-const struct {
-    QString Type;
-    DecodeFunction Decode;
-} kDecodedTypes[] = {
-    {kPng, DecodePng},
-    {kBmp, DecodeBmpAsDevice},
-    {QStringLiteral("image/jpeg"), DecodeJpeg},
-    {QStringLiteral("image/gif"), DecodeGif},
-};
-
-// A decoder's failure as a paste reports it: the size refusal and a lack of memory as they are,
-// anything else as bytes that are no picture.
-template <class Decode> Bitmap Readable(Decode&& decode) {
-    try {
-        return decode();
-    } catch (const Error& e) {
-        if (std::strcmp(e.what(), kTooLargeText) == 0 ||
-            std::strcmp(e.what(), kOutOfMemoryText) == 0)
-            throw;
-        throw Error(kPasteFailedText);
-    }
+QString TypeName(std::string_view type) {
+    return QString::fromLatin1(type.data(), static_cast<qsizetype>(type.size()));
 }
 
 // The first image type of the data that Qt's readers take, its size checked before it is read.
@@ -126,8 +98,8 @@ QVariant PictureMimeData::Make(const QString& type) const {
 }
 
 bool HoldsPicture(const QMimeData& data) {
-    for (const auto& decoded : kDecodedTypes)
-        if (data.hasFormat(decoded.Type)) return true;
+    for (const std::string_view type : PastedBytesTypes())
+        if (data.hasFormat(TypeName(type))) return true;
     return data.hasImage();
 }
 
@@ -142,13 +114,12 @@ Bitmap PastedPicture(const QMimeData& data) {
             for (std::size_t i = 3; i < picture.ByteSize(); i += 4) picture.Bits()[i] = 0;
         return picture;
     }
-    for (const auto& decoded : kDecodedTypes) {
-        if (!data.hasFormat(decoded.Type)) continue;
-        const QByteArray bytes = data.data(decoded.Type);
+    for (const std::string_view type : PastedBytesTypes()) {
+        if (!data.hasFormat(TypeName(type))) continue;
+        const QByteArray bytes = data.data(TypeName(type));
         if (bytes.isEmpty()) continue;
-        const MemorySource source({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                   static_cast<std::size_t>(bytes.size())});
-        return Readable([&] { return decoded.Decode(source, DisplayFacts{}); });
+        return PastedBytesPicture(type, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                         static_cast<std::size_t>(bytes.size())});
     }
     // Qt's own image is there only in this process; another program's other types are bytes.
     if (data.formats().contains(kQtImage))

@@ -12,8 +12,7 @@
 // clipboard's data, the first of these it holds:
 //   this program's own copy                   the copied picture, converted
 //   image/png, image/bmp, image/jpeg, image/gif   the bytes through the program's own decoders
-//                                             (as a file of that kind opens, a BMP's colours
-//                                             in the device format), nothing else beside them
+//                                             (PastedBytesPicture), nothing else beside them
 //   Qt's image of this process, or the bytes of another image type Qt reads   drawn over white
 // It is empty when the data holds none of these, or a picture of no size. A picture past the
 // bitmap limits throws Error(kTooLargeText), before it is decoded where its header tells its
@@ -21,6 +20,7 @@
 // a lack of memory throws std::bad_alloc.
 #pragma once
 
+#include "document/PastedBytes.h"
 #include "raster/Bitmap.h"
 #include "raster/Error.h"
 
@@ -49,8 +49,6 @@ private:
     const Bitmap& FPicture;
     QPointer<const QObject> FOwner;
 };
-
-inline constexpr const char* kPasteFailedText = "Nie można wkleić obrazka.";
 
 // Whether the data holds something PastedPicture takes (it may still fail to read it).
 bool HoldsPicture(const QMimeData& data);

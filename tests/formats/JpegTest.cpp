@@ -603,8 +603,9 @@ TEST_P(JpegWindowTest, FileReadAWindowAtATimeDecodesAsFromMemory) {
                 SCOPED_TRACE(variant.first + " at depth " + std::to_string(depth) + ", window " +
                              std::to_string(window));
                 const FileLikeSource file(bytes);
-                ExpectSameOutcome(OutcomeOf([&] { return DecodeJpeg(file, screen, window); }),
-                                  memory);
+                DisplayFacts reading = screen;
+                reading.WindowBytes = window;
+                ExpectSameOutcome(OutcomeOf([&] { return DecodeJpeg(file, reading); }), memory);
                 EXPECT_LE(file.Largest, window);
             }
         }
