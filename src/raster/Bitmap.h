@@ -194,8 +194,9 @@ bool SamePicture(const Bitmap& a, const Bitmap& b);
 Bitmap ReadBmp(const ByteSource& source, const PictureLimits& limits = {});
 // The same picture in the device format (each pixel the colour the file's picture has there),
 // without the file's picture beside it when the rows are uncompressed: they are read a band at a
-// time and written as colours. Throws as ReadBmp does, and Error(kTooLargeText) before anything is
-// decoded for a picture the device format cannot hold within the limits.
+// time and written as colours. Throws as ReadBmp does, and Error(kTooLargeText) before the picture
+// is made for one the device format cannot hold within the limits (run-length data are first
+// walked to their end: data that do not reach it are not valid, whatever the picture's size).
 Bitmap ReadBmpAsDevice(const ByteSource& source, const PictureLimits& limits = {});
 
 // Fill a whole bitmap with one colour (nearest the format holds).

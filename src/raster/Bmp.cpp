@@ -311,12 +311,14 @@ Bitmap PictureOf(BmpPlan& plan) {
 }
 
 // The picture of a whole file whose pixels are decoded one by one: run-length data, or bit
-// fields of a layout no format has.
-Bitmap DecodeWholeFile(std::span<const std::uint8_t> bytes, const PictureLimits& limits) {
+// fields of a layout no format has. `bits` are those of the format the picture is to end in:
+// one past the limits in them is refused once the data are known to make a picture.
+Bitmap DecodeWholeFile(std::span<const std::uint8_t> bytes, const PictureLimits& limits, int bits) {
     BmpPlan plan = PlanBmp(bytes, bytes.size(), limits);
     ByteReader in(bytes, kInvalidBitmapText);
     in.Seek(plan.PixelStart);
     if (plan.Rle && !RleReachesItsEnd(in, plan.Height, plan.Rle4)) Invalid();
+    if (!limits.Fits(plan.Width, plan.Height, bits)) throw Error(kTooLargeText);
 
     Bitmap result = PictureOf(plan);
     const int h = result.Height();
@@ -392,19 +394,21 @@ Bitmap ReadBmp(const ByteSource& source, const PictureLimits& limits) {
     // whole, run-length data being walked to its end before the picture is made.
     if (!plan.Rle && !plan.Convert) return ReadRows(source, plan);
     const WholeBytes<PixelAllocator<std::uint8_t>> whole(source);
-    return DecodeWholeFile(whole.Bytes(), limits);
+    return DecodeWholeFile(whole.Bytes(), limits, rasto::BitsPerPixel(plan.Format));
 }
 
 Bitmap ReadBmpAsDevice(const ByteSource& source, const PictureLimits& limits) {
     if (source.Size() == 0) return Bitmap();
     const BmpPlan plan = PlanBmp(source.Start(), source.Size(), limits);
-    if (!limits.Fits(plan.Width, plan.Height, rasto::BitsPerPixel(PixelFormat::Device)))
-        throw Error(kTooLargeText);
+    const int deviceBits = rasto::BitsPerPixel(PixelFormat::Device);
     if (plan.Rle || plan.Convert) {
-        Bitmap own = ReadBmp(source, limits);
+        // Run-length data that do not reach their end are no picture, whatever its size.
+        const WholeBytes<PixelAllocator<std::uint8_t>> whole(source);
+        Bitmap own = DecodeWholeFile(whole.Bytes(), limits, deviceBits);
         own.SetPixelFormat(PixelFormat::Device);
         return own;
     }
+    if (!limits.Fits(plan.Width, plan.Height, deviceBits)) throw Error(kTooLargeText);
     // A band of the file's rows in its own format, each row then written as colours.
     constexpr std::size_t kBandRows = 64;
     const std::size_t h = static_cast<std::size_t>(plan.Height);

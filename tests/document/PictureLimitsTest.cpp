@@ -34,6 +34,12 @@ Bytes Cut(Bytes bytes, std::size_t size) {
     return bytes;
 }
 
+// A run-length file whose data end with the end of a line instead of the end of the bitmap.
+Bytes EndlessRuns(Bytes runs) {
+    runs.back() = 0;
+    return runs;
+}
+
 // The same colours at every pixel: `b` in the device format, a conversion that loses nothing.
 bool SameColours(const Bitmap& a, Bitmap b) {
     b.SetPixelFormat(PixelFormat::Device);
@@ -161,6 +167,14 @@ TEST(PastedBytes, WhatMakesNoPictureFailsAsAPasteReportsIt) {
          bigRuns,
          {},
          kTooLargeText},
+        {"bmp runs that never end", "image/bmp", EndlessRuns(runs), {}, kPasteFailedText},
+        {"bmp runs that never end, past the device limits", "image/bmp", EndlessRuns(runs),
+         ownFormatOnly, kPasteFailedText},
+        {"bmp runs that never end, past the bitmap limits as a device picture",
+         "image/bmp",
+         EndlessRuns(bigRuns),
+         {},
+         kPasteFailedText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
