@@ -8,10 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        rasto::Bitmap picture = rasto::DecodePicture(rasto::FileKind::Bmp, {data, size});
-        // Touch every pixel and write the picture back: both must stay inside the buffers. A tiny
-        // run-length file may rightly describe a huge blank picture; walking that is only slow.
-        if (std::uint64_t(picture.Width()) * std::uint64_t(picture.Height()) > (1u << 22)) return 0;
+        rasto::Bitmap picture =
+            rasto::DecodePicture(rasto::FileKind::Bmp, {data, size}, rasto::fuzz::FuzzDisplay());
+        // Touch every pixel and write the picture back: both must stay inside the buffers.
         rasto::fuzz::TouchEveryPixel(picture);
         (void)picture.SaveToStream();
     } catch (const rasto::Error&) {

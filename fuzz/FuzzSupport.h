@@ -1,12 +1,33 @@
 // What the fuzz targets share.
 #pragma once
 
+#include "../tests/formats/FileLikeSource.h"
+#include "document/FileKinds.h"
+#include "formats/Codec.h"
+#include "io/ByteSource.h"
 #include "raster/Bitmap.h"
+#include "raster/Error.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace rasto::fuzz {
+
+// The largest picture a target's readers make: far below the bitmap limits, so the fuzzer spends
+// its time on the decoding of many inputs, not on the huge pictures a few bytes may legally
+// describe (the readers' tests cover those). A picture past them takes the readers' own refusal.
+inline constexpr PictureLimits kFuzzLimits{4096, 256 * 1024};
+
+// The screen the targets decode for, within those limits.
+inline DisplayFacts FuzzDisplay(int depth = 32) {
+    DisplayFacts display;
+    display.ColorDepth = depth;
+    display.Limits = kFuzzLimits;
+    return display;
+}
 
 // Reads every pixel of a decoded picture, so a picture whose rows are shorter than its size
 // claims shows up under the address sanitizer.
@@ -25,6 +46,45 @@ inline void AbortUnlessSameColours(const Bitmap& a, const Bitmap& b) {
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
             if (a.Pixel(x, y) != b.Pixel(x, y)) std::abort();
+}
+
+// What a decoding gave: its picture, or the text of the Error it threw.
+struct Outcome {
+    std::optional<Bitmap> Picture;
+    std::string Error;
+};
+
+template <class Decode> Outcome OutcomeOf(Decode&& decode) {
+    try {
+        return {decode(), {}};
+    } catch (const rasto::Error& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+// The window a file is read through in a target: 1 to 61 bytes, from the input's size, so the
+// fuzzer's inputs of every length cross window edges at every place.
+inline std::size_t WindowFor(std::span<const std::uint8_t> bytes) {
+    return 1 + bytes.size() % 61;
+}
+
+// The bytes decoded by `kind`'s decoder as File > Open reads a file of 64 KiB and more (read
+// through the source, the windowed readers `window` bytes at a call) and from memory: the run
+// stops unless both give the same picture, byte for byte, or the same error text. Gives the
+// decoding from memory.
+inline Outcome AbortUnlessFileDecodesAsMemory(FileKind kind, std::span<const std::uint8_t> bytes,
+                                              std::size_t window, int depth = 32) {
+    const DecodeFunction decode = FileKindRow(kind).Decode;
+    const DisplayFacts display = FuzzDisplay(depth);
+    Outcome memory = OutcomeOf([&] { return decode(MemorySource(bytes), display); });
+    DisplayFacts reading = display;
+    reading.WindowBytes = window;
+    const test::FileLikeSource file(bytes);
+    const Outcome read = OutcomeOf([&] { return decode(file, reading); });
+    if (memory.Picture.has_value() != read.Picture.has_value()) std::abort();
+    if (memory.Picture ? !SamePicture(*memory.Picture, *read.Picture) : memory.Error != read.Error)
+        std::abort();
+    return memory;
 }
 
 } // namespace rasto::fuzz

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int depth : {32, 8}) {
         try {
             rasto::Bitmap picture =
-                rasto::DecodePicture(rasto::FileKind::Jpeg, bytes, rasto::DisplayFacts{depth});
+                rasto::DecodePicture(rasto::FileKind::Jpeg, bytes, rasto::fuzz::FuzzDisplay(depth));
             rasto::fuzz::TouchEveryPixel(picture);
             if (depth == 32) (void)rasto::EncodePicture(rasto::FileKind::Jpeg, picture);
         } catch (const rasto::Error&) {

@@ -12,19 +12,11 @@
 
 namespace {
 
-// The size IHDR claims, where it stands in a PNG; 0 when the input is too short to say.
-std::uint64_t ClaimedPixels(std::span<const std::uint8_t> b) {
-    if (b.size() < 24) return 0;
-    auto u32 = [b](std::size_t at) {
-        return (std::uint64_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-    };
-    return u32(16) * u32(20);
-}
-
 void ReadsBack(const rasto::Bitmap& picture) {
     rasto::fuzz::AbortUnlessSameColours(
         rasto::DecodePicture(rasto::FileKind::Png,
-                             rasto::EncodePicture(rasto::FileKind::Png, picture)),
+                             rasto::EncodePicture(rasto::FileKind::Png, picture),
+                             rasto::fuzz::FuzzDisplay()),
         picture);
 }
 
@@ -32,12 +24,9 @@ void ReadsBack(const rasto::Bitmap& picture) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> bytes(data, size);
-    // Pictures of millions of pixels in a tiny file are legal (a file cut after its header opens
-    // white) and only slow the search down; the tests cover them.
-    if (ClaimedPixels(bytes) > (1u << 18)) return 0;
     rasto::Bitmap picture;
     try {
-        picture = rasto::DecodePicture(rasto::FileKind::Png, bytes);
+        picture = rasto::DecodePicture(rasto::FileKind::Png, bytes, rasto::fuzz::FuzzDisplay());
     } catch (const rasto::Error&) {
         return 0;
     }
