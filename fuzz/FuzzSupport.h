@@ -70,10 +70,13 @@ inline std::size_t WindowFor(std::span<const std::uint8_t> bytes) {
 
 // The bytes decoded by `kind`'s decoder as File > Open reads a file of 64 KiB and more (read
 // through the source, the windowed readers `window` bytes at a call) and from memory: the run
-// stops unless both give the same picture, byte for byte, or the same error text. Gives the
-// decoding from memory.
+// stops unless both give the same picture, byte for byte, or the same error text. Pictures of the
+// same size may differ where `damaged` says the bytes are damaged data, whose decoding the reader
+// leaves to its library. Gives the decoding from memory.
 inline Outcome AbortUnlessFileDecodesAsMemory(FileKind kind, std::span<const std::uint8_t> bytes,
-                                              std::size_t window, int depth = 32) {
+                                              std::size_t window, int depth = 32,
+                                              bool (*damaged)(std::span<const std::uint8_t>) =
+                                                  nullptr) {
     const DecodeFunction decode = FileKindRow(kind).Decode;
     const DisplayFacts display = FuzzDisplay(depth);
     Outcome memory = OutcomeOf([&] { return decode(MemorySource(bytes), display); });
@@ -82,8 +85,14 @@ inline Outcome AbortUnlessFileDecodesAsMemory(FileKind kind, std::span<const std
     const test::FileLikeSource file(bytes);
     const Outcome read = OutcomeOf([&] { return decode(file, reading); });
     if (memory.Picture.has_value() != read.Picture.has_value()) std::abort();
-    if (memory.Picture ? !SamePicture(*memory.Picture, *read.Picture) : memory.Error != read.Error)
-        std::abort();
+    if (!memory.Picture) {
+        if (memory.Error != read.Error) std::abort();
+        return memory;
+    }
+    if (SamePicture(*memory.Picture, *read.Picture)) return memory;
+    const bool sameSize = memory.Picture->Width() == read.Picture->Width() &&
+                          memory.Picture->Height() == read.Picture->Height();
+    if (!(sameSize && damaged && damaged(bytes))) std::abort();
     return memory;
 }
 
