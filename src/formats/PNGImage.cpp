@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rasto {
 
 namespace {
@@ -118,28 +122,63 @@ std::uint8_t Over(unsigned c, unsigned a) {
     return static_cast<std::uint8_t>(Scale255(c, a) + (255 - a));
 }
 
-// The pixels x0, x0 + dx, ... of a row of RGBA samples (8 bits, or 16 in the host's order) over
-// white into a device row.
+// Pixel x of a row of RGBA samples (8 bits, or 16 in the host's order) over white into a device
+// row.
+template <class Sample> void PixelOverWhite(const std::uint8_t* rgba, int x, std::uint8_t* out) {
+    Sample s[4];
+    std::memcpy(s, rgba + static_cast<std::size_t>(x) * sizeof s, sizeof s);
+    unsigned v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = sizeof(Sample) == 2 ? (unsigned(s[i]) + 128) / 257 : unsigned(s[i]);
+    std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
+    if (v[3] == 255) {
+        px[0] = static_cast<std::uint8_t>(v[2]);
+        px[1] = static_cast<std::uint8_t>(v[1]);
+        px[2] = static_cast<std::uint8_t>(v[0]);
+    } else {
+        px[0] = Over(v[2], v[3]);
+        px[1] = Over(v[1], v[3]);
+        px[2] = Over(v[0], v[3]);
+    }
+    px[3] = 0;
+}
+
+// A whole row of 8-bit samples: four pixels a step where all four are opaque or all clear (a
+// photograph, the empty parts of a drawing), each on its own where they are not.
+void RowOverWhite8(const std::uint8_t* rgba, int width, std::uint8_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i low = _mm_set1_epi32(0x000000FF);
+    const __m128i white = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(rgba + static_cast<std::size_t>(x) * 4));
+        const __m128i a = _mm_and_si128(v, alpha);
+        auto* at = reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(x) * 4);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+            // Red, green, blue, alpha in memory to blue, green, red, 0.
+            _mm_storeu_si128(at,
+                             _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                                       _mm_and_si128(v, green)),
+                                          _mm_and_si128(_mm_srli_epi32(v, 16), low)));
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storeu_si128(at, white);
+        } else {
+            for (int i = 0; i < 4; ++i) PixelOverWhite<std::uint8_t>(rgba, x + i, out);
+        }
+    }
+#endif
+    for (; x < width; ++x) PixelOverWhite<std::uint8_t>(rgba, x, out);
+}
+
+// The pixels x0, x0 + dx, ... of a row over white into a device row.
 template <class Sample>
 void RowOverWhite(const std::uint8_t* rgba, int width, int x0, int dx, std::uint8_t* out) {
-    for (int x = x0; x < width; x += dx) {
-        Sample s[4];
-        std::memcpy(s, rgba + static_cast<std::size_t>(x) * sizeof s, sizeof s);
-        unsigned v[4];
-        for (int i = 0; i < 4; ++i)
-            v[i] = sizeof(Sample) == 2 ? (unsigned(s[i]) + 128) / 257 : unsigned(s[i]);
-        std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
-        if (v[3] == 255) {
-            px[0] = static_cast<std::uint8_t>(v[2]);
-            px[1] = static_cast<std::uint8_t>(v[1]);
-            px[2] = static_cast<std::uint8_t>(v[0]);
-        } else {
-            px[0] = Over(v[2], v[3]);
-            px[1] = Over(v[1], v[3]);
-            px[2] = Over(v[0], v[3]);
-        }
-        px[3] = 0;
-    }
+    if constexpr (sizeof(Sample) == 1)
+        if (x0 == 0 && dx == 1) return RowOverWhite8(rgba, width, out);
+    for (int x = x0; x < width; x += dx) PixelOverWhite<Sample>(rgba, x, out);
 }
 
 // The image data into a device picture of the file's size, row after row (or pass after pass)
@@ -244,18 +283,20 @@ Bitmap DecodePng(const ByteSource& source, const DisplayFacts& display) {
     // A file that is not interlaced sets its rows from the top, so only those that one ending
     // early did not reach are painted white; the passes of an interlaced one go over white.
     const bool interlaced = ihdr.interlace_method == SPNG_INTERLACE_ADAM7;
-    return DrawOverWhite(
-        width, height,
-        [&](Bitmap& target) {
-            const int rows = DecodeRows(ctx.get(), input, ihdr, target);
-            if (interlaced || rows >= height) return;
-            const std::uint32_t white = target.PixelValue(clWhite);
-            for (int y = rows; y < height; ++y) {
-                std::uint8_t* out = target.ScanLine(y);
-                for (int x = 0; x < width; ++x) std::memcpy(out + 4 * x, &white, 4);
-            }
-        },
-        !interlaced, limits);
+    if (interlaced)
+        return DrawOverWhite(
+            width, height, [&](Bitmap& target) { DecodeRows(ctx.get(), input, ihdr, target); },
+            false, limits);
+    // Every byte of the picture is set (a device row has no padding), so its memory is not
+    // cleared first.
+    Bitmap target = Bitmap::Unfilled(width, height, PixelFormat::Device);
+    const int rows = DecodeRows(ctx.get(), input, ihdr, target);
+    const std::uint32_t white = target.PixelValue(clWhite);
+    for (int y = rows; y < height; ++y) {
+        std::uint8_t* out = target.ScanLine(y);
+        for (int x = 0; x < width; ++x) std::memcpy(out + 4 * x, &white, 4);
+    }
+    return target;
 }
 
 void EncodePng(const Bitmap& picture, ByteSink& out) {

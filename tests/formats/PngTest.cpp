@@ -283,6 +283,15 @@ struct OverWhiteCase {
 // c x a / 255 + (255 - a), rounded: worked out by hand.
 TEST(PngRules, AlphaDrawsOverWhiteRoundedToTheNearest) {
     const OverWhiteCase cases[] = {
+        // Four opaque and four clear pixels, each four at the start of a step of four.
+        {"opaque_run_1", {1, 2, 3, 255}, RGB(1, 2, 3)},
+        {"opaque_run_2", {250, 0, 128, 255}, RGB(250, 0, 128)},
+        {"opaque_run_3", {0, 255, 7, 255}, RGB(0, 255, 7)},
+        {"opaque_run_4", {90, 91, 92, 255}, RGB(90, 91, 92)},
+        {"clear_run_1", {1, 2, 3, 0}, RGB(255, 255, 255)},
+        {"clear_run_2", {0, 0, 0, 0}, RGB(255, 255, 255)},
+        {"clear_run_3", {255, 0, 9, 0}, RGB(255, 255, 255)},
+        {"clear_run_4", {40, 50, 60, 0}, RGB(255, 255, 255)},
         {"opaque", {10, 200, 30, 255}, RGB(10, 200, 30)},
         {"transparent", {10, 200, 30, 0}, RGB(255, 255, 255)},
         {"half_of_black", {0, 0, 0, 128}, RGB(127, 127, 127)},
@@ -299,7 +308,10 @@ TEST(PngRules, AlphaDrawsOverWhiteRoundedToTheNearest) {
     for (const OverWhiteCase& c : cases) pixels.push_back(c.Rgba);
     const int n = static_cast<int>(pixels.size());
     const Bitmap picture = DecodePicture(FileKind::Png, MakePng({n, 1, 8, 6, RgbaRow(pixels), {}}));
-    for (int i = 0; i < n; ++i) EXPECT_EQ(picture.Pixel(i, 0), cases[i].Expected) << cases[i].Name;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(picture.Pixel(i, 0), cases[i].Expected) << cases[i].Name;
+        EXPECT_EQ(picture.ScanLine(0)[4 * i + 3], 0) << cases[i].Name; // the device format's own
+    }
 }
 
 // (v + 128) / 257 of each 16-bit sample, alpha too, before the alpha is applied.
