@@ -34,7 +34,7 @@ void BM_PlainCopy24(benchmark::State& state) {
     state.counters["VmHWM_MB"] = PeakMegabytes();
 }
 
-// The same copy into pixel memory, which comes from the system in huge pages where offered.
+// The same copy into pixel memory: a block kept from the run before, or pages made at once.
 void BM_PlainCopy24PixelMemory(benchmark::State& state) {
     const std::size_t bytes = RowBytes(kW, 24) * kH;
     std::vector<std::uint8_t> src(bytes, 1);
