@@ -90,16 +90,27 @@ void TALStatusBar::resizeEvent(QResizeEvent* e) {
     LayOut();
 }
 
+namespace {
+
+// A panel's size is fixed by the bar, so a new text asks for no layout of the window (a label that
+// may change size would make the bar, and with it the main window, lay out again at each text).
+void Place(QLabel* panel, int x, int width, int height) {
+    panel->setFixedSize(width, height);
+    panel->move(x, 0);
+}
+
+} // namespace
+
 void TALStatusBar::LayOut() {
     const int h = height();
     int x = 0;
     for (int i = 0; i < kPanelCount; ++i) {
         int w = kPanelWidths[i];
         if (i == kPanelCount - 1) w = std::max(w, width() - x);
-        FPanels[i]->setGeometry(x, 0, w, h);
+        Place(FPanels[i], x, w, h);
         x += kPanelWidths[i];
     }
-    FSimple->setGeometry(0, 0, width(), h);
+    Place(FSimple, 0, width(), h);
 }
 
 } // namespace rasto

@@ -5,11 +5,15 @@
 #include "ui/ExTrackBar.h"
 #include "ui/OImg.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 using namespace rasto;
@@ -221,6 +225,58 @@ TEST_F(TALStatusBarTest, PanelTextIsAssignedOnlyWhenItDiffers) {
     EXPECT_FALSE(Bar.SetPanelText(6, QStringLiteral("x")));
     EXPECT_FALSE(Bar.SetPanelText(-1, QStringLiteral("x")));
     EXPECT_EQ(Bar.PanelText(6), QString());
+}
+
+// Gathers what each watched control paints.
+class PaintWatch : public QObject {
+public:
+    std::map<QObject*, QRegion> Painted;
+    void Watch(QWidget* w) {
+        Painted[w] = QRegion();
+        w->installEventFilter(this);
+    }
+    void Clear() {
+        for (auto& [control, region] : Painted) region = QRegion();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) Painted[watched] += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
+// A new text, longer or shorter, repaints its own panel and nothing else of the bar: the panels
+// keep their places, so the bar is not laid out and repainted whole at each text (a tool's move
+// sets a text at every step).
+TEST_F(TALStatusBarTest, ANewTextRepaintsOnlyItsPanel) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
+    Settle();
+    PaintWatch watch;
+    watch.Watch(&Bar);
+    for (int i = 0; i < 6; ++i) watch.Watch(Bar.Panel(i));
+    const QRect place = Bar.Panel(1)->geometry();
+    for (const char* text : {"12 x 34", "1234 x 5678", "1 x 2"}) {
+        SCOPED_TRACE(text);
+        watch.Clear();
+        ASSERT_TRUE(Bar.SetPanelText(1, QString::fromLatin1(text)));
+        Settle();
+        EXPECT_FALSE(watch.Painted[Bar.Panel(1)].isEmpty());
+        // The bar shows through the panel's edges, and is painted under it there only.
+        EXPECT_TRUE((watch.Painted[&Bar] - QRegion(place)).isEmpty())
+            << "the bar painted at " << watch.Painted[&Bar].boundingRect().x() << ","
+            << watch.Painted[&Bar].boundingRect().width();
+        for (int i : {0, 2, 3, 4, 5})
+            EXPECT_TRUE(watch.Painted[Bar.Panel(i)].isEmpty()) << "panel " << i;
+        EXPECT_EQ(Bar.Panel(1)->geometry(), place);
+    }
 }
 
 TEST_F(TALStatusBarTest, SingleTextModeCoversTheBarAndGivesThePanelsBack) {
