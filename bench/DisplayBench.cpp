@@ -1,6 +1,9 @@
 // Showing a 1000 x 1000 picture at zoom 8,0 in a document window: one frame is a scroll by one
-// step and the repaint of what it exposes, or the repaint of the whole visible part. Beside it,
-// the floor: one plain draw of an image of the visible part's size into an image of that size.
+// step and the repaint of what it exposes, or the repaint of the whole visible part. At zoom 1,0,
+// the repaint of the visible part of a 32-bit picture and the keeping of what it shows while an
+// effect runs (Freeze and Thaw). Beside them, the floor: one plain draw of an image of the
+// visible part's size into an image of that size. Each figure carries the peak memory of the
+// process (VmHWM).
 #include "BenchSupport.h"
 #include "app/ChildU.h"
 #include "app/MainWindow.h"
@@ -22,10 +25,14 @@ constexpr int kSide = 1000;
 constexpr int kDeviceType = 5;
 constexpr int kBit32Type = 6;
 
+void ReportPeak(benchmark::State& state) {
+    state.counters["VmHWM_MB"] = static_cast<double>(bench::StatusKb("VmHWM:")) / 1024;
+}
+
 struct Shown {
     TForm1 Form;
     TChild* Child = nullptr;
-    explicit Shown(int typeIndex) {
+    explicit Shown(int typeIndex, const QString& zoom = QStringLiteral("8,0")) {
         Form.resize(1280, 1000);
         Form.show();
         Child = Form.NewPicture(kSide, kSide, std::min(typeIndex, 4), clWhite);
@@ -33,7 +40,7 @@ struct Shown {
                                    : typeIndex == kBit32Type ? PixelFormat::Bit32
                                                              : Child->Picture().Format();
         Child->Picture().Assign(bench::Photo(kSide, kSide, format));
-        Child->Edit1 = QStringLiteral("8,0");
+        Child->Edit1 = zoom;
         Child->SizeImageToZoom();
         Child->FormResize();
         QApplication::processEvents();
@@ -52,6 +59,7 @@ void BM_PlainDrawOfTheVisiblePart(benchmark::State& state) {
         benchmark::DoNotOptimize(target.bits());
     }
     state.counters["visible_px"] = size.width() * size.height();
+    ReportPeak(state);
 }
 
 void BM_ScrollAndRepaint(benchmark::State& state) {
@@ -65,13 +73,27 @@ void BM_ScrollAndRepaint(benchmark::State& state) {
     }
     state.counters["visible_px"] = shown.Child->Image->visibleRegion().boundingRect().width() *
                                    shown.Child->Image->visibleRegion().boundingRect().height();
+    ReportPeak(state);
 }
 
+// range(0): the picture type; range(1): the zoom.
 void BM_RepaintVisiblePart(benchmark::State& state) {
-    Shown shown(static_cast<int>(state.range(0)));
+    Shown shown(static_cast<int>(state.range(0)), QStringLiteral("%1,0").arg(state.range(1)));
     const QRect visible = shown.Child->Image->visibleRegion().boundingRect();
     for (auto _ : state) shown.Child->Image->repaint(visible);
     state.counters["visible_px"] = visible.width() * visible.height();
+    ReportPeak(state);
+}
+
+void BM_FreezeAndThawAtZoom1(benchmark::State& state) {
+    Shown shown(kDeviceType, QStringLiteral("1,0"));
+    const QRect visible = shown.Child->Image->visibleRegion().boundingRect();
+    for (auto _ : state) {
+        shown.Child->Image->Freeze();
+        shown.Child->Image->Thaw();
+    }
+    state.counters["visible_px"] = visible.width() * visible.height();
+    ReportPeak(state);
 }
 
 } // namespace
@@ -80,4 +102,8 @@ void BM_RepaintVisiblePart(benchmark::State& state) {
 // 5 device and 6 32-bit.
 BENCHMARK(BM_PlainDrawOfTheVisiblePart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollAndRepaint)->DenseRange(0, kBit32Type)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepaintVisiblePart)->DenseRange(0, kBit32Type)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintVisiblePart)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kBit32Type, 1), {8}})
+    ->Args({kDeviceType, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreezeAndThawAtZoom1)->Unit(benchmark::kMillisecond);

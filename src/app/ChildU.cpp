@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,31 +46,38 @@ QList<QRgb> ColorTable(const Palette& palette, int size) {
     return table;
 }
 
-// The rows and columns of `source` of a 32-bit picture as opaque RGB32. Qt takes the top byte of
-// RGB32 for 0xFF, while the bitmap's own is unused (and 0), which a target with alpha (a grab,
-// a print, a compositing window manager) would show as transparent. The bitmap stays as it is:
-// saving and pixel reads see its bytes.
-QImage OpaqueCopy(const Bitmap& bmp, const QRect& source) {
-    QImage img(source.width(), source.height(), QImage::Format_RGB32);
-    const std::size_t bytes = static_cast<std::size_t>(source.width()) * 4;
+// The rows and columns of `source` of a 32-bit picture as opaque RGB32, in `buffer` (made larger
+// when it is too small). Qt takes the top byte of RGB32 for 0xFF, while the bitmap's own is
+// unused (and 0), which a target with alpha (a grab, a print, a compositing window manager)
+// would show as transparent. The bitmap stays as it is: saving and pixel reads see its bytes.
+QImage OpaqueCopy(const Bitmap& bmp, const QRect& source, QImage& buffer) {
+    if (buffer.width() < source.width() || buffer.height() < source.height())
+        buffer = QImage(std::max(buffer.width(), source.width()),
+                        std::max(buffer.height(), source.height()), QImage::Format_RGB32);
+    const auto width = static_cast<std::size_t>(source.width());
     for (int y = 0; y < source.height(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
-        std::memcpy(out, bmp.ScanLine(source.top() + y) + std::size_t(source.left()) * 4, bytes);
-        for (int x = 0; x < source.width(); ++x) out[x] |= 0xFF000000u;
+        const std::uint8_t* in = bmp.ScanLine(source.top() + y) + std::size_t(source.left()) * 4;
+        auto* out = reinterpret_cast<std::uint32_t*>(buffer.scanLine(y));
+        for (std::size_t x = 0; x < width; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, in + 4 * x, 4);
+            out[x] = v | 0xFF000000u;
+        }
     }
-    return img;
+    return QImage(buffer.bits(), source.width(), source.height(), buffer.bytesPerLine(),
+                  QImage::Format_RGB32);
 }
 
 // The picture as a QImage over the bitmap's own bytes where Qt has the format. 32-bit pictures
-// are copied opaque and 4-bit ones unpacked to 8 bits, only the rows and columns of `source`,
-// which then becomes the rectangle within the returned image.
-QImage DisplayImage(const Bitmap& bmp, QRect& source) {
+// are copied opaque into `buffer` and 4-bit ones unpacked to 8 bits, only the rows and columns of
+// `source`, which then becomes the rectangle within the returned image.
+QImage DisplayImage(const Bitmap& bmp, QRect& source, QImage& buffer) {
     const int w = bmp.Width(), h = bmp.Height();
     const auto stride = static_cast<qsizetype>(bmp.RowStride());
     switch (bmp.Format()) {
     case PixelFormat::Device:
     case PixelFormat::Bit32: {
-        QImage img = OpaqueCopy(bmp, source);
+        QImage img = OpaqueCopy(bmp, source, buffer);
         source.moveTo(0, 0);
         return img;
     }
@@ -175,7 +183,11 @@ void TPictureView::PaintPicture(QPainter& p, const QRegion& region) {
         if (x1 <= x0 || y1 <= y0) continue;
         QRect source(x0, y0, x1 - x0, y1 - y0);
         const QRectF target(x0 * sx, y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
-        const QImage img = DisplayImage(bmp, source);
+        // The copy's buffer is kept for the next paint while it is no larger than what is shown
+        // (a zoom below 1 shows more pixels than the screen has).
+        QImage temporary;
+        const bool keep = source.width() <= r.width() && source.height() <= r.height();
+        const QImage img = DisplayImage(bmp, source, keep ? FShown : temporary);
         p.drawImage(target, img, QRectF(source));
     }
 }

@@ -8,6 +8,7 @@
 #include "raster/Bitmap.h"
 #include "ui/OImg.h"
 
+#include <QImage>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QString>
@@ -42,6 +43,7 @@ private:
     void PaintPicture(QPainter& p, const QRegion& region);
 
     TChild* FChild;
+    QImage FShown; // what 32-bit pictures are copied into to be drawn, kept between paints
     QPixmap FFrozen;
     QRect FFrozenRect; // in the control's pixels
 };

@@ -152,6 +152,31 @@ TEST_P(DisplayTest, PictureIsShownStretchedNearestNeighbour) {
 INSTANTIATE_TEST_SUITE_P(Formats, DisplayTest, ::testing::ValuesIn(kDisplays),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// 32-bit pictures are copied to be shown, into memory kept from one paint to the next: parts of
+// every shape, one after another, each larger or smaller than the one before in either direction,
+// show the picture's pixels.
+TEST_F(ShellTest, PartsOfEveryShapeShowTheirPixelsOneAfterAnother) {
+    for (PixelFormat format : {PixelFormat::Device, PixelFormat::Bit32}) {
+        Bitmap pic(40, 30, PixelFormat::Device);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) pic.SetPixel(x, y, RGB(x * 6, y * 8, (x * y) & 255));
+        pic.SetPixelFormat(format);
+        TChild* d = WithPicture(pic);
+        for (const QRect part : {QRect(3, 4, 2, 2), QRect(0, 7, 40, 1), QRect(9, 0, 1, 30),
+                                 QRect(0, 0, 40, 30), QRect(35, 25, 5, 5)}) {
+            const QImage shown = d->Image->grab(part).toImage();
+            ASSERT_EQ(shown.size(), part.size());
+            for (int y = 0; y < part.height(); ++y)
+                for (int x = 0; x < part.width(); ++x) {
+                    const QRgb q = shown.pixel(x, y);
+                    ASSERT_EQ(RGB(qRed(q), qGreen(q), qBlue(q)),
+                              pic.Pixel(part.x() + x, part.y() + y))
+                        << part.x() + x << "," << part.y() + y;
+                }
+        }
+    }
+}
+
 // Pictures as long as a side may be and one or two pixels across (two: a row or column offset
 // of the long side's bytes), in every format: at the zooms 1, 8 and 1.5, scrolled to the start,
 // past the middle (picture pixels past 32768) and to the far end, the part that shows has the
