@@ -341,16 +341,16 @@ void TChild::PictureChanged(const QRect& dirty) {
         Image->update();
         return;
     }
-    if (dirty.isEmpty() || FPicture.Empty()) {
-        Image->update();
-        return;
-    }
+    Image->update(ControlArea(dirty));
+}
+
+QRect TChild::ControlArea(const QRect& dirty) const {
+    if (dirty.isEmpty() || FPicture.Empty()) return Image->rect();
     const double sx = static_cast<double>(Image->width()) / FPicture.Width();
     const double sy = static_cast<double>(Image->height()) / FPicture.Height();
-    Image->update(
-        QRectF(dirty.left() * sx, dirty.top() * sy, dirty.width() * sx, dirty.height() * sy)
-            .toAlignedRect()
-            .adjusted(-1, -1, 1, 1));
+    return QRectF(dirty.left() * sx, dirty.top() * sy, dirty.width() * sx, dirty.height() * sy)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
 }
 
 Point TChild::ImagePoint(int x, int y) const {

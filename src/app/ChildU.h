@@ -78,6 +78,8 @@ public:
     // After the bitmap changed: repaint it, and while the control sizes itself, give the control
     // the bitmap's size. `dirty` in image pixels; empty repaints everything.
     void PictureChanged(const QRect& dirty = QRect());
+    // The part of the image control that shows image pixels `dirty` (empty: all of it).
+    QRect ControlArea(const QRect& dirty) const;
     // The image control's size. SetImageSize ends its sizing by itself for good.
     QSize ImageSize() const;
     void SetImageSize(int width, int height);

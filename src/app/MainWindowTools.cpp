@@ -14,7 +14,11 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QRegion>
 #include <QShortcut>
+
+#include <utility>
+#include <vector>
 
 namespace rasto {
 
@@ -48,15 +52,20 @@ public:
     void TakeUndoSnapshot() override { FForm.TakeToolSnapshot(FChild); }
     void SetModified() override { FChild.Modified = true; }
     void PictureChanged(const Rect& r) override {
-        if (r.Right > r.Left && r.Bottom > r.Top)
-            FChild.PictureChanged(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+        if (!(r.Right > r.Left && r.Bottom > r.Top)) return;
+        const QRect dirty(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        FChild.PictureChanged(dirty);
+        FChanged += FChild.ControlArea(dirty);
     }
     void PictureResized() override {
         FChild.TakePictureSize();
         FChild.StretchToZoom();
     }
     void SetPanelText(int panel, const std::string& text) override {
-        FForm.SetPanelText(panel, QString::fromStdString(text));
+        if (FTextsAfterPicture)
+            FTexts.emplace_back(panel, QString::fromStdString(text));
+        else
+            FForm.SetPanelText(panel, QString::fromStdString(text));
     }
     TColor PenSwatch() const override { return FForm.CurrentPenColor(); }
     TColor BrushSwatch() const override { return FForm.CurrentBrushColor(); }
@@ -73,9 +82,23 @@ public:
     }
     void PlaceText(Point at) override { FForm.TextToolPress(FChild, at); }
 
+    // A move's change of the picture reaches the screen before the status texts that come with
+    // it: ShowPictureFirst keeps the texts, and ShowChanges paints the changed part of the picture
+    // at once and then sets the texts, which are painted after it.
+    void ShowPictureFirst() { FTextsAfterPicture = true; }
+    void ShowChanges() {
+        if (!FChanged.isEmpty()) FChild.Image->repaint(FChanged);
+        FChanged = QRegion();
+        for (const auto& [panel, text] : FTexts) FForm.SetPanelText(panel, text);
+        FTexts.clear();
+    }
+
 private:
     TForm1& FForm;
     TChild& FChild;
+    bool FTextsAfterPicture = false;
+    QRegion FChanged;
+    std::vector<std::pair<int, QString>> FTexts;
 };
 
 } // namespace
@@ -169,7 +192,17 @@ void TForm1::ToolPress(TChild& child, Point at, Qt::MouseButton button) {
 
 void TForm1::ToolMove(TChild& child, Point at) {
     DocumentToolHost host(*this, child);
-    Guarded([&] { rasto::ToolMove(FCurrentTool, FDrag, host, at); });
+    host.ShowPictureFirst();
+    Guarded([&] {
+        // What a failing move changed is shown before its error is.
+        try {
+            rasto::ToolMove(FCurrentTool, FDrag, host, at);
+        } catch (...) {
+            host.ShowChanges();
+            throw;
+        }
+        host.ShowChanges();
+    });
     if (FDrag.IsDrawing && FDragChild == &child) FDragAt = at;
 }
 

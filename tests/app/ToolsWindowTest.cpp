@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,7 +21,10 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 using namespace rasto;
 
@@ -313,6 +317,85 @@ TEST_P(ToolsAtZoomTest, TextToolPutsTheDialogsTextAtThePressOrNothingOnCancel) {
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ToolsAtZoomTest, ::testing::ValuesIn(kZooms),
                          [](const auto& info) { return info.param[0] == '1' ? "One" : "Two"; });
+
+// The order in which watched controls are painted.
+class PaintOrder : public QObject {
+public:
+    std::vector<std::pair<QObject*, QRect>> Paints;
+    void Watch(QWidget* w) { w->installEventFilter(this); }
+    bool Painted(QObject* w) const {
+        return std::any_of(Paints.begin(), Paints.end(),
+                           [w](const auto& p) { return p.first == w; });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            Paints.emplace_back(watched, static_cast<QPaintEvent*>(e)->rect());
+        return false;
+    }
+};
+
+struct MoveCase {
+    const char* Name;
+    const char* Button;
+    std::vector<int> Panels; // the panels whose texts the move changes
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class MovePaintTest : public ToolsWindowTest, public ::testing::WithParamInterface<MoveCase> {};
+
+// A move of a drag shows its change of the picture at once, in the move's own handling, and the
+// status texts that come with it after that: the texts are set when the move has been handled,
+// and their panels painted after the picture.
+TEST_P(MovePaintTest, ThePictureIsPaintedBeforeTheTexts) {
+    TChild* d = Doc(80, 60);
+    Form->SetPenColor(clRed);
+    Select(GetParam().Button);
+    d->ImageMouseDown(Qt::LeftButton, 10, 10);
+    QApplication::processEvents();
+    std::vector<QString> before;
+    for (int panel : GetParam().Panels) before.push_back(Form->PanelText(panel));
+    PaintOrder order;
+    order.Watch(d->Image);
+    for (int panel : GetParam().Panels) order.Watch(StatusBar->Panel(panel));
+
+    d->ImageMouseMove(40, 30);
+    ASSERT_FALSE(order.Paints.empty()) << "nothing painted before the event loop ran";
+    EXPECT_EQ(order.Paints.front().first, d->Image);
+    EXPECT_TRUE(order.Paints.front().second.contains(QPoint(39, 29)));
+    for (int panel : GetParam().Panels)
+        EXPECT_FALSE(order.Painted(StatusBar->Panel(panel))) << "panel " << panel << " first";
+    EXPECT_EQ(Form->PanelText(1), QStringLiteral("40 x 30"));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_NE(Form->PanelText(GetParam().Panels[i]), before[i]) << GetParam().Panels[i];
+
+    QApplication::processEvents();
+    for (int panel : GetParam().Panels)
+        EXPECT_TRUE(order.Painted(StatusBar->Panel(panel))) << panel;
+    // The screen shows the picture as it now is, changed under the pointer.
+    const QImage shown = d->Image->grab(QRect(37, 27, 5, 5)).toImage();
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const QRgb q = shown.pixel(x, y);
+            ASSERT_EQ(RGB(qRed(q), qGreen(q), qBlue(q)), d->Picture().Pixel(37 + x, 27 + y))
+                << x << "," << y;
+        }
+    EXPECT_NE(d->Picture().Pixel(39, 29), clWhite);
+    d->ImageMouseUp(Qt::LeftButton, 40, 30);
+}
+
+const MoveCase kMoves[] = {
+    {"pencil", "ToolButton6", {1}},
+    {"brush", "ToolButton5", {1}},
+    {"rectangle", "ToolButton12", {1, 3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tools, MovePaintTest, ::testing::ValuesIn(kMoves),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ToolsWindowTest, PointerColumnsMapToImageColumnsAtZoomTwo) {
     TChild* d = Doc(40, 30, "2,0");
