@@ -860,6 +860,15 @@ Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display) {
     const TJPEGSettings settings = JPEGDefaults(display);
     const std::size_t window = display.WindowBytes;
     const JpegDecoding jpeg{source, window, settings, ReadFacts(source, window)};
+    if (!jpeg.Quantized()) {
+        // libjpeg writes every byte of a full-colour device picture (its rows have no padding,
+        // the fourth bytes are cleared), so its memory is not cleared first.
+        if (!display.Limits.Fits(jpeg.Width(), jpeg.Height(), BitsPerPixel(PixelFormat::Device)))
+            throw Error(kTooLargeText);
+        Bitmap picture = Bitmap::Unfilled(jpeg.Width(), jpeg.Height(), PixelFormat::Device);
+        jpeg.Draw(picture);
+        return picture;
+    }
     return DrawOverWhite(
         jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true,
         display.Limits);

@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 #include <sys/wait.h>
+#include <utility>
 
 #include <jpeglib.h>
 // jpeglib.h first: jerror.h needs its types.
@@ -187,6 +188,27 @@ TEST_F(JpegTest, OpenedPictureHasEveryFourthByteZeroAtEveryWidth) {
         ASSERT_EQ(opened.Format(), PixelFormat::Device);
         ASSERT_EQ(opened.Width(), w);
         EXPECT_EQ(NonZeroFourthBytes(opened), 0) << "width " << w;
+    }
+}
+
+// A picture opened from a JPEG takes memory that is not cleared first: what an earlier picture
+// left there (a small one's heap block, a large one's kept block) must not show through.
+TEST_F(JpegTest, OpenedPictureShowsNothingOfTheMemoryBeforeIt) {
+    for (const auto& [w, h] : {std::pair{13, 5}, std::pair{1200, 1000}}) {
+        Bitmap picture(w, h, PixelFormat::Bit24);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) picture.SetPixel(x, y, RGB(x % 256, y % 256, 90));
+        const std::vector<std::uint8_t> file = EncodePicture(FileKind::Jpeg, picture);
+        const Bitmap clean = DecodePicture(FileKind::Jpeg, file);
+        for (int round = 0; round < 3; ++round) {
+            {
+                Bitmap dirty = Bitmap::Unfilled(w, h, PixelFormat::Device);
+                std::memset(dirty.Bits(), 0xA5, dirty.ByteSize());
+            }
+            const Bitmap opened = DecodePicture(FileKind::Jpeg, file);
+            EXPECT_TRUE(SamePicture(opened, clean)) << w << " x " << h;
+            EXPECT_EQ(NonZeroFourthBytes(opened), 0) << w << " x " << h;
+        }
     }
 }
 
