@@ -104,7 +104,7 @@ void BM_GifOpenThroughIndices(benchmark::State& state) {
         gif.LoadFromStream(file);
         Bitmap picture = DrawOverWhite(
             gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); },
-            gif.CoversScreen());
+            gif.CoversScreen() ? Covers::EveryPixel : Covers::Part);
         benchmark::DoNotOptimize(picture.Bits());
     });
 }

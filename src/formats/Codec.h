@@ -40,12 +40,18 @@ constexpr std::uint8_t Scale255(unsigned value, unsigned fraction) {
 using DecodeFunction = Bitmap (*)(const ByteSource& source, const DisplayFacts& display);
 using EncodeFunction = void (*)(const Bitmap& picture, ByteSink& out);
 
+// What a drawing promises to set of the picture it is given.
+enum class Covers {
+    Part,       // some pixels: the rest stays white
+    EveryPixel, // every pixel: the white is not painted first
+    EveryByte,  // every byte (a device row has no padding): the memory is not even cleared first
+};
+
 // A white device-format bitmap of the picture's size, checked against the limits before anything
 // else is allocated (Error(kTooLargeText)), with the picture drawn on it at 0, 0 by `draw`.
-// Whatever the drawing leaves untouched (a GIF's transparent pixels) stays white. `covers`
-// promises that the drawing sets every pixel; the white is then not painted first, which gives
-// the same picture sooner.
+// Whatever the drawing leaves untouched (a GIF's transparent pixels) stays white; what `covers`
+// promises spares the passes that would only be drawn over, giving the same picture sooner.
 Bitmap DrawOverWhite(int width, int height, const std::function<void(Bitmap& target)>& draw,
-                     bool covers = false, const PictureLimits& limits = {});
+                     Covers covers = Covers::Part, const PictureLimits& limits = {});
 
 } // namespace rasto

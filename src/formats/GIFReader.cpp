@@ -538,38 +538,39 @@ Bitmap DecodeGif(const ByteSource& source, const DisplayFacts& display) {
     const WholeBytes<PixelAllocator<std::uint8_t>> bytes(source);
     TGIFImage gif(display);
     std::optional<Bitmap> picture;
-    gif.Load(bytes.Bytes(),
-             [&](const TGIFHeader& header, TGIFSubImage& frame, const GifFrameCodes& codes) {
-                 if (gif.DitherOnDraw && frame.Interlaced()) {
-                     // The diffusion runs down the rows from the top, which the data of an
-                     // interlaced frame gives in another order: its whole indices are kept, and
-                     // drawn below.
-                     DecodeFrame(codes, frame);
-                     return;
-                 }
-                 picture = DrawOverWhite(
-                     header.Width, header.Height,
-                     [&](Bitmap& target) {
-                         FramePainter painter(header, frame, gif.DitherOnDraw, target, 0, 0);
-                         // Rows that follow one another in the picture take the decoded pixels as
-                         // they come; any other frame is drawn a row at a time.
-                         if (DecodesIntoPixels(header, frame, gif.DitherOnDraw, target)) {
-                             DecodeFrameIntoPixels(codes, frame, painter, target);
-                             return;
-                         }
-                         auto row = [&painter](unsigned r, const std::uint8_t* indices) {
-                             painter.Row(static_cast<int>(r), indices);
-                         };
-                         DecodeFrameRows(codes, frame, row);
-                     },
-                     FrameCoversScreen(frame, header), gif.FLimits);
-                 // Its indices are on the picture and nowhere else.
-                 frame.PixelWidth = frame.PixelHeight = 0;
-             });
+    gif.Load(bytes.Bytes(), [&](const TGIFHeader& header, TGIFSubImage& frame,
+                                const GifFrameCodes& codes) {
+        if (gif.DitherOnDraw && frame.Interlaced()) {
+            // The diffusion runs down the rows from the top, which the data of an
+            // interlaced frame gives in another order: its whole indices are kept, and
+            // drawn below.
+            DecodeFrame(codes, frame);
+            return;
+        }
+        const Covers covers = FrameCoversScreen(frame, header) ? Covers::EveryPixel : Covers::Part;
+        picture = DrawOverWhite(
+            header.Width, header.Height,
+            [&](Bitmap& target) {
+                FramePainter painter(header, frame, gif.DitherOnDraw, target, 0, 0);
+                // Rows that follow one another in the picture take the decoded pixels as
+                // they come; any other frame is drawn a row at a time.
+                if (DecodesIntoPixels(header, frame, gif.DitherOnDraw, target)) {
+                    DecodeFrameIntoPixels(codes, frame, painter, target);
+                    return;
+                }
+                auto row = [&painter](unsigned r, const std::uint8_t* indices) {
+                    painter.Row(static_cast<int>(r), indices);
+                };
+                DecodeFrameRows(codes, frame, row);
+            },
+            covers, gif.FLimits);
+        // Its indices are on the picture and nowhere else.
+        frame.PixelWidth = frame.PixelHeight = 0;
+    });
     if (picture) return std::move(*picture);
     return DrawOverWhite(
-        gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); }, gif.CoversScreen(),
-        gif.FLimits);
+        gif.Width(), gif.Height(), [&](Bitmap& target) { gif.Draw(target); },
+        gif.CoversScreen() ? Covers::EveryPixel : Covers::Part, gif.FLimits);
 }
 
 } // namespace rasto

@@ -860,18 +860,10 @@ Bitmap DecodeJpeg(const ByteSource& source, const DisplayFacts& display) {
     const TJPEGSettings settings = JPEGDefaults(display);
     const std::size_t window = display.WindowBytes;
     const JpegDecoding jpeg{source, window, settings, ReadFacts(source, window)};
-    if (!jpeg.Quantized()) {
-        // libjpeg writes every byte of a full-colour device picture (its rows have no padding,
-        // the fourth bytes are cleared), so its memory is not cleared first.
-        if (!display.Limits.Fits(jpeg.Width(), jpeg.Height(), BitsPerPixel(PixelFormat::Device)))
-            throw Error(kTooLargeText);
-        Bitmap picture = Bitmap::Unfilled(jpeg.Width(), jpeg.Height(), PixelFormat::Device);
-        jpeg.Draw(picture);
-        return picture;
-    }
+    // Full colour, libjpeg writes every byte of the device picture (the fourth bytes cleared).
     return DrawOverWhite(
-        jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); }, true,
-        display.Limits);
+        jpeg.Width(), jpeg.Height(), [&](Bitmap& target) { jpeg.Draw(target); },
+        jpeg.Quantized() ? Covers::EveryPixel : Covers::EveryByte, display.Limits);
 }
 
 void EncodeJpeg(const Bitmap& picture, ByteSink& out) {

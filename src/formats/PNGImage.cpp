@@ -283,20 +283,18 @@ Bitmap DecodePng(const ByteSource& source, const DisplayFacts& display) {
     // A file that is not interlaced sets its rows from the top, so only those that one ending
     // early did not reach are painted white; the passes of an interlaced one go over white.
     const bool interlaced = ihdr.interlace_method == SPNG_INTERLACE_ADAM7;
-    if (interlaced)
-        return DrawOverWhite(
-            width, height, [&](Bitmap& target) { DecodeRows(ctx.get(), input, ihdr, target); },
-            false, limits);
-    // Every byte of the picture is set (a device row has no padding), so its memory is not
-    // cleared first.
-    Bitmap target = Bitmap::Unfilled(width, height, PixelFormat::Device);
-    const int rows = DecodeRows(ctx.get(), input, ihdr, target);
-    const std::uint32_t white = target.PixelValue(clWhite);
-    for (int y = rows; y < height; ++y) {
-        std::uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < width; ++x) std::memcpy(out + 4 * x, &white, 4);
-    }
-    return target;
+    return DrawOverWhite(
+        width, height,
+        [&](Bitmap& target) {
+            const int rows = DecodeRows(ctx.get(), input, ihdr, target);
+            if (interlaced || rows >= height) return;
+            const std::uint32_t white = target.PixelValue(clWhite);
+            for (int y = rows; y < height; ++y) {
+                std::uint8_t* out = target.ScanLine(y);
+                for (int x = 0; x < width; ++x) std::memcpy(out + 4 * x, &white, 4);
+            }
+        },
+        interlaced ? Covers::Part : Covers::EveryByte, limits);
 }
 
 void EncodePng(const Bitmap& picture, ByteSink& out) {

@@ -262,7 +262,8 @@ Bitmap DecodePcx(const ByteSource& source, const DisplayFacts& display) {
     const Bitmap picture = ReadBmp(source, display.Limits);
     return DrawOverWhite(
         picture.Width(), picture.Height(),
-        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, true, display.Limits);
+        [&](Bitmap& target) { Canvas(target).Draw(0, 0, picture); }, Covers::EveryPixel,
+        display.Limits);
 }
 
 } // namespace rasto
